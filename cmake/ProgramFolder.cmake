@@ -1,0 +1,11 @@
+# Writes build/<preset>/program/: the executables beside the demo data.
+set(ZORV_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
+file(MAKE_DIRECTORY ${ZORV_PROGRAM_DIR})
+foreach(exe zorvalin zorvtray)
+  if(TARGET ${exe})
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZORV_PROGRAM_DIR})
+  endif()
+endforeach()
+if(COMMAND zorv_demo_folder)
+  zorv_demo_folder(${ZORV_PROGRAM_DIR})
+endif()
