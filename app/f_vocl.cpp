@@ -1,0 +1,960 @@
+#include "app/f_vocl.h"
+
+#include "app/frmlist.h"
+#include "app/frmredt.h"
+#include "app/icons.h"
+#include "app/program.h"
+#include "app/tntedit.h"
+#include "articleview/ArticleView.h"
+#include "articleview/WClipbrd.h"
+#include "engine/filecase.h"
+#include "engine/vocldata.h"
+#include "foundation/AlphaCnv.h"
+#include "foundation/codepages.h"
+#include "foundation/langdata.h"
+#include "foundation/options.h"
+#include "platform/instance.h"
+#include "platform/keyboard.h"
+#include "platform/services.h"
+#include "platform/system.h"
+#include "platform/traits.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ButtonSide = 26;
+constexpr int DividerWidth = 8;
+constexpr int ChooserItemHeight = 18;
+constexpr int ToolbarRowHeight = 32;
+constexpr int DesignListWidth = 223;
+
+QFont arial12() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12);
+    return font;
+}
+
+// Chooser items in the drop-down list, drawn like the closed box.
+class ChooserDelegate : public QStyledItemDelegate {
+public:
+    explicit ChooserDelegate(TDictChooser* chooser) : QStyledItemDelegate(chooser), chooser_(chooser) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        chooser_->DrawItem(*painter, index.row(), option.rect, option.state & QStyle::State_Selected);
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(chooser_->width(), ChooserItemHeight);
+    }
+
+private:
+    TDictChooser* chooser_;
+};
+
+} // namespace
+
+QString WideTrim(const QString& text) {
+    auto blank = [](QChar c) {
+        return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control;
+    };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString PasteText(const QString& clipboard) {
+    QString text = clipboard.left(999);
+    const qsizetype cut = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    if (cut >= 0) text.truncate(cut);
+    return text;
+}
+
+QPoint ClampToolbarPlace(int left, int top, int barWidth) {
+    const int maxLeft = std::max(0, barWidth - ButtonSide);
+    return QPoint(std::clamp(left, 0, maxLeft), std::clamp(top, 0, 2 * ToolbarRowHeight + 2));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TToolBar, TControlBar, TDictChooser
+
+TToolBar::TToolBar(QWidget* parent) : QWidget(parent) {}
+
+void TToolBar::Append(QWidget* child, int width) {
+    child->setParent(this);
+    child->setGeometry(next_, 0, width, buttonHeight);
+    next_ += width;
+    resize(next_, buttonHeight);
+}
+
+void TToolBar::AppendDivider() {
+    auto* divider = new QFrame(this);
+    divider->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    Append(divider, DividerWidth);
+}
+
+TControlBar::TControlBar(QWidget* parent) : QWidget(parent) {
+    setMinimumHeight(0);
+}
+
+void TControlBar::Adjust() {
+    int bottom = 0;
+    for (QWidget* child : findChildren<TToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(this)) bottom = std::max(bottom, child->geometry().bottom() + 1);
+    setFixedHeight(bottom > 0 ? bottom + 4 : 0);
+}
+
+void TControlBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && OnRightMouseUp)
+        OnRightMouseUp(event->globalPosition().toPoint());
+    QWidget::mouseReleaseEvent(event);
+}
+
+TDictChooser::TDictChooser(QWidget* parent) : QComboBox(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setFont(arial12());
+    setItemDelegate(new ChooserDelegate(this));
+}
+
+void TDictChooser::DrawItem(QPainter& painter, int index, const QRect& rect, bool selected) const {
+    const QPalette pal = palette();
+    painter.fillRect(rect, selected ? pal.highlight() : pal.base());
+    if (!Numbers || !V || index < 0 || size_t(index) >= Numbers->size()) return;
+    const int n = (*Numbers)[size_t(index)];
+    if (!V->IsDictionaryNumber(n)) return;
+    const QByteArray icon = V->Dictionaries[size_t(n)].iconBytes();
+    QImage picture;
+    if (!icon.isEmpty() && picture.loadFromData(icon, "BMP"))
+        painter.drawImage(rect.left() + 2,
+                          rect.top() + std::max(0, (ChooserItemHeight - picture.height()) / 2), picture);
+    const QString name = LangString(220 + n);
+    painter.setFont(font());
+    painter.setPen(selected ? pal.highlightedText().color() : pal.text().color());
+    const QFontMetrics metrics(font());
+    const int y = rect.top() + (ChooserItemHeight - metrics.height()) / 2;
+    painter.drawText(rect.left() + 68, y + metrics.ascent(), name);
+}
+
+void TDictChooser::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    painter.save();
+    painter.setClipRect(field);
+    const QRect item(field.left(), field.top() + (field.height() - ChooserItemHeight) / 2, field.width(),
+                     ChooserItemHeight);
+    DrawItem(painter, currentIndex(), item, false);
+    painter.restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction: the window's layout, menus and actions.
+
+TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, QWidget* parent)
+    : QMainWindow(parent), V(vocabulary) {
+    setObjectName(QStringLiteral("ZorvalinAzeriDictionaries"));
+    setWindowIcon(ApplicationIcon());
+    setMinimumSize(200, 200);
+    resize(632, 393);
+    setProperty("HelpContext", 2);
+
+    Launch = [](const QString& file, const QStringList& arguments, const QString& folder) {
+        return ShellLaunch(file, arguments, folder);
+    };
+    OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    TntControlBar1 = new TControlBar(central);
+    TntControlBar1->setObjectName(QStringLiteral("TntControlBar1"));
+    TntControlBar1->setProperty("HelpContext", 3);
+    column->addWidget(TntControlBar1);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, central);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    Frame11 = new TFrame1(V, Splitter1);
+    Frame11->DrawGrid1->setProperty("HelpContext", 6);
+    Frame11->DrawGrid1->OnClick = [this] { Frame11DrawGrid1Click(); };
+    Frame11->OnGridClick = [this] { Frame11DrawGrid1Click(); };
+    Frame21 = new TFrame2(V, Splitter1);
+    Splitter1->addWidget(Frame11);
+    Splitter1->addWidget(Frame21);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({DesignListWidth, 632 - DesignListWidth});
+    column->addWidget(Splitter1, 1);
+
+    Panel2 = new QWidget(central);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setAutoFillBackground(true);
+    QPalette navy = Panel2->palette();
+    navy.setColor(QPalette::Window, QColor(0, 0, 0x80));
+    Panel2->setPalette(navy);
+    auto* panelLayout = new QVBoxLayout(Panel2);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    TntEdit1 = new TTntEdit(Panel2);
+    TntEdit1->setObjectName(QStringLiteral("TntEdit1"));
+    TntEdit1->setFont(arial12());
+    TntEdit1->setProperty("HelpContext", 9);
+    panelLayout->addWidget(TntEdit1);
+    column->addWidget(Panel2);
+    setCentralWidget(central);
+
+    connect(TntEdit1, &QLineEdit::textChanged, this, [this] { TntEdit1Change(); });
+    TntEdit1->OnKeyDown = [this](QKeyEvent* event) { return TntEdit1KeyDown(event->key()); };
+
+    buildMenus();
+    buildToolbars();
+
+    TntEdit1->CopyAction = aEditCopy;
+    TntEdit1->CutAction = aEditCut;
+    TntEdit1->PasteAction = aEditPaste;
+    TntEdit1->SelectAllAction = aEditSelectAll;
+
+    connect(Frame21->TntMenuItem3, &QAction::triggered, this, [this] { servSetClipBoardExecute(); });
+    connect(Frame21->TntMenuItem1, &QAction::triggered, this, [this] { servSetClipBoardExecute(); });
+    connect(Frame21->TntMenuItem4, &QAction::triggered, this, [this] { servSearchInListExecute(); });
+    connect(Frame21->TntMenuItem2, &QAction::triggered, this, [this] { servSearchInListExecute(); });
+    // Full-text search lands with the search window.
+    Frame21->TntMenuItem5->setEnabled(false);
+    Frame21->Searchwordindictionaries1->setEnabled(false);
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) AppActivating();
+    });
+}
+
+TZorvalinAzeriDictionaries::~TZorvalinAzeriDictionaries() {
+    FormDestroy();
+    V.PartButtons.fill(nullptr);
+}
+
+TDrawGrid* TZorvalinAzeriDictionaries::Grid() const {
+    return Frame11->DrawGrid1;
+}
+
+void TZorvalinAzeriDictionaries::buildMenus() {
+    auto makeAction = [this](const char* name, int tag, const char* caption,
+                             const QKeySequence& shortcut = {}) {
+        auto* action = new QAction(QString::fromUtf8(caption), this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setProperty("Tag", tag);
+        if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+        return action;
+    };
+    auto title = [this](const char* name, int tag, const char* caption, int help) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->menuAction()->setProperty("Tag", tag);
+        menu->menuAction()->setProperty("HelpContext", help);
+        return menu;
+    };
+    auto add = [](QMenu* menu, QAction* action, int help) {
+        menu->addAction(action);
+        if (help) action->setProperty("HelpContext", help);
+        return action;
+    };
+
+    aEditCut = makeAction("aEditCut", 111, "Cut", QKeySequence(Qt::CTRL | Qt::Key_X));
+    aEditCopy = makeAction("aEditCopy", 112, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+    aEditPaste = makeAction("aEditPaste", 113, "Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
+    aEditSelectAll = makeAction("aEditSelectAll", 114, "Select All", QKeySequence(Qt::CTRL | Qt::Key_A));
+    aViewFull = makeAction("aViewFull", 121, "Full Dictionary", QKeySequence(Qt::CTRL | Qt::Key_D));
+    aViewUserList = makeAction("aViewUserList", 122, "User List", QKeySequence(Qt::CTRL | Qt::Key_L));
+    aViewGameList = makeAction("aViewGameList", 123, "Game Auto List");
+    aViewSearchList = makeAction("aViewSearchList", 124, "Search Results");
+    aViewToolbarVisible = makeAction("aViewToolbarVisible", 126, "Toolbar");
+    aViewDictLineVisible = makeAction("aViewDictLineVisible", 127, "Dictionaries bar");
+    aListAdd = makeAction("aListAdd", 131, "Add to list");
+    aListRemove = makeAction("aListRemove", 132, "Remove from list");
+    aListClear = makeAction("aListClear", 133, "Clear list");
+    aListLoad = makeAction("aListLoad", 134, "Load list");
+    aListSave = makeAction("aListSave", 135, "Save List");
+    aToolsIdxSearch = makeAction("aToolsIdxSearch", 141, "Search words", QKeySequence(Qt::CTRL | Qt::Key_F));
+    aToolsGame = makeAction("aToolsGame", 142, "Education game", QKeySequence(Qt::CTRL | Qt::Key_G));
+    aToolsOptions = makeAction("aToolsOptions", 143, "Options", QKeySequence(Qt::CTRL | Qt::Key_O));
+    Help1 = makeAction("Help1", 151, "Help");
+    ZorvalinintheWeb1 = makeAction("ZorvalinintheWeb1", 153, "Zorvalin in the Web");
+    About3 = makeAction("About3", 152, "About...");
+    servSetClipBoard = makeAction("servSetClipBoard", 0, "");
+    servSearchInList = makeAction("servSearchInList", 0, "");
+    servIdxSearch = makeAction("servIdxSearch", 0, "");
+
+    for (QAction* a : {aViewFull, aViewUserList, aViewGameList, aViewSearchList, aViewToolbarVisible,
+                       aViewDictLineVisible})
+        a->setCheckable(true);
+    ListItems = new QActionGroup(this);
+    for (QAction* a : {aViewFull, aViewUserList, aViewGameList, aViewSearchList})
+        ListItems->addAction(a);
+
+    QMenu* edit = title("A1", 101, "Edit", 11);
+    add(edit, aEditCut, 11)->setObjectName(QStringLiteral("aEditCut"));
+    add(edit, aEditCopy, 11);
+    add(edit, aEditPaste, 11);
+    add(edit, aEditSelectAll, 11);
+
+    QMenu* view = title("B1", 102, "View", 12);
+    add(view, aViewFull, 12);
+    add(view, aViewUserList, 12);
+    add(view, aViewGameList, 12);
+    add(view, aViewSearchList, 12);
+    view->addSeparator();
+    Dictionariesgroup1 = view->addMenu(QStringLiteral("Dictionaries group"));
+    Dictionariesgroup1->setObjectName(QStringLiteral("Dictionariesgroup1"));
+    Dictionariesgroup1->menuAction()->setProperty("Tag", 125);
+    Dictionariesgroup1->menuAction()->setProperty("HelpContext", 12);
+    DictionaryItems = new QActionGroup(this);
+    view->addSeparator();
+    add(view, aViewToolbarVisible, 12);
+    add(view, aViewDictLineVisible, 12);
+
+    QMenu* lists = title("Proqramhaqqnda1", 103, "Lists", 13);
+    add(lists, aListAdd, 13);
+    add(lists, aListRemove, 13);
+    lists->addSeparator()->setEnabled(false);
+    add(lists, aListClear, 13);
+    add(lists, aListLoad, 13);
+    add(lists, aListSave, 13);
+
+    QMenu* tools = title("About1", 104, "Tools", 14);
+    add(tools, aToolsIdxSearch, 16);
+    add(tools, aToolsGame, 21);
+    tools->addSeparator();
+    add(tools, aToolsOptions, 19);
+
+    QMenu* help = title("About2", 105, "Help", 15);
+    add(help, Help1, 15);
+    help->addSeparator();
+    add(help, ZorvalinintheWeb1, 0);
+    help->addSeparator();
+    add(help, About3, 15);
+
+    TntPanelsPopupMenu = new QMenu(this);
+    TntPanelsPopupMenu->setObjectName(QStringLiteral("TntPanelsPopupMenu"));
+    TntPanelsPopupMenu->addAction(aViewToolbarVisible);
+    TntPanelsPopupMenu->addAction(aViewDictLineVisible);
+    TntControlBar1->OnRightMouseUp = [this](const QPoint& at) { TntPanelsPopupMenu->popup(at); };
+
+    connect(aEditCut, &QAction::triggered, this, [this] { aEditCutExecute(); });
+    connect(aEditCopy, &QAction::triggered, this, [this] { aEditCopyExecute(); });
+    connect(aEditPaste, &QAction::triggered, this, [this] { aEditPasteExecute(); });
+    connect(aEditSelectAll, &QAction::triggered, this, [this] { aEditSelectAllExecute(); });
+    connect(aViewFull, &QAction::triggered, this, [this] {
+        SpeedButtons[0]->setChecked(true);
+        SpeedButton1Click(lmFull);
+    });
+    connect(aViewUserList, &QAction::triggered, this, [this] {
+        SpeedButtons[1]->setChecked(true);
+        SpeedButton1Click(lmUserList);
+    });
+    connect(aListAdd, &QAction::triggered, this, [this] { Frame11->AddToList(Grid()->Row(), 2); });
+    connect(aListRemove, &QAction::triggered, this, [this] { Frame11->AddToList(Grid()->Row(), 1); });
+    connect(aListClear, &QAction::triggered, this, [this] { SpeedButton3Click(); });
+    connect(aViewToolbarVisible, &QAction::triggered, this, [this] { aViewToolbarVisibleExecute(); });
+    connect(aViewDictLineVisible, &QAction::triggered, this, [this] { aViewDictLineVisibleExecute(); });
+    connect(Help1, &QAction::triggered, this, [this] { Help1Click(); });
+    connect(ZorvalinintheWeb1, &QAction::triggered, this, [this] { ZorvalinintheWeb1Click(); });
+    connect(servSetClipBoard, &QAction::triggered, this, [this] { servSetClipBoardExecute(); });
+    connect(servSearchInList, &QAction::triggered, this, [this] { servSearchInListExecute(); });
+
+    // The windows of these commands (game, search, options, about, list files) are not built yet.
+    for (QAction* a : {aViewGameList, aListLoad, aListSave, aToolsIdxSearch, aToolsGame, aToolsOptions,
+                       About3, servIdxSearch})
+        a->setEnabled(false);
+    aViewSearchList->setEnabled(false);
+    addActions({servSetClipBoard, servSearchInList, servIdxSearch});
+
+    // F1 opens the help of the interface language.
+    auto* contextHelp = new QAction(this);
+    contextHelp->setObjectName(QStringLiteral("aContextHelp"));
+    contextHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    contextHelp->setShortcutContext(Qt::WindowShortcut);
+    connect(contextHelp, &QAction::triggered, this, [this] { Help1Click(); });
+    addAction(contextHelp);
+}
+
+void TZorvalinAzeriDictionaries::buildToolbars() {
+    ToolBar1 = new TToolBar(TntControlBar1);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setProperty("HelpContext", 4);
+    ToolBar2 = new TToolBar(TntControlBar1);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setProperty("HelpContext", 5);
+
+    const ToolbarIcon icons[11] = {ToolbarIcon::FullList,  ToolbarIcon::UserList,      ToolbarIcon::GameList,
+                                   ToolbarIcon::ClearList, ToolbarIcon::LoadList,      ToolbarIcon::SaveList,
+                                   ToolbarIcon::Search,    ToolbarIcon::SearchResults, ToolbarIcon::Game,
+                                   ToolbarIcon::Options,   ToolbarIcon::Help};
+    const int tags[11] = {0, 1, 2, 0, 0, 0, 0, 3, 0, 0, 0};
+    auto* listGroup = new QButtonGroup(this);
+    listGroup->setExclusive(true);
+    for (int i = 0; i < 11; ++i) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(QStringLiteral("TntSpeedButton%1").arg(i + 1));
+        b->setAutoRaise(true);
+        b->setIcon(MakeToolbarIcon(icons[i]));
+        b->setIconSize(QSize(20, 20));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setProperty("Tag", tags[i]);
+        SpeedButtons[size_t(i)] = b;
+        ToolBar1->Append(b, ButtonSide);
+        if (i == 2 || i == 5 || i == 7) ToolBar1->AppendDivider();
+    }
+    for (int i : {0, 1, 2, 7}) {
+        SpeedButtons[size_t(i)]->setCheckable(true);
+        listGroup->addButton(SpeedButtons[size_t(i)]);
+    }
+    SpeedButtons[0]->setChecked(true);
+    connect(SpeedButtons[0], &QToolButton::clicked, this, [this] { SpeedButton1Click(lmFull); });
+    connect(SpeedButtons[1], &QToolButton::clicked, this, [this] { SpeedButton1Click(lmUserList); });
+    connect(SpeedButtons[3], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButtons[10], &QToolButton::clicked, this, [this] { Help1Click(); });
+    for (int i : {2, 4, 5, 6, 7, 8, 9})
+        SpeedButtons[size_t(i)]->setEnabled(false);
+
+    for (int i = 0; i < 12; ++i) {
+        auto* b = new QToolButton(ToolBar2);
+        b->setObjectName(QStringLiteral("SubDictTSB_%1").arg(i + 1));
+        b->setAutoRaise(true);
+        b->setCheckable(true);
+        b->setIconSize(QSize(20, 20));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setVisible(false);
+        SubDictTSB[size_t(i)] = b;
+        ToolBar2->Append(b, ButtonSide);
+        connect(b, &QToolButton::clicked, this, [this, b] { SubDict1_SBClick(b); });
+    }
+    ToolButton4 = new QWidget(ToolBar2);
+    ToolButton4->setObjectName(QStringLiteral("ToolButton4"));
+    ToolBar2->Append(ToolButton4, DividerWidth);
+    DictGroupsCB = new TDictChooser(ToolBar2);
+    DictGroupsCB->setObjectName(QStringLiteral("DictGroupsCB"));
+    DictGroupsCB->Numbers = &ChooserDictionaries;
+    DictGroupsCB->V = &V;
+    ToolBar2->Append(DictGroupsCB, 281);
+    connect(DictGroupsCB, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+
+    placeToolbar(ToolBar1, 11, 2, true);
+    placeToolbar(ToolBar2, 11, 34, true);
+}
+
+void TZorvalinAzeriDictionaries::placeToolbar(TToolBar* bar, int left, int top, bool visible) {
+    bar->move(left, top);
+    bar->setVisible(visible);
+    TntControlBar1->Adjust();
+    UpdateBarActions();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
+void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
+    FormCreating = true;
+    if (platform::PlatformTraits::isWin9x()) {
+        Frame21->TntPopupMenu1->removeAction(Frame21->word1);
+        Frame21->TntPopupMenu1->removeAction(Frame21->N3);
+    }
+    if (!closeFlag && SystemOptions.DisplayIconOnTaskBar) {
+        Launch(SystemOptions.MainSystemDir + QLatin1String(AgentExeName), {}, SystemOptions.MainSystemDir);
+    }
+
+    for (int i = 0; i < PartButtonCount; ++i)
+        V.PartButtons[size_t(i)] = SubDictTSB[size_t(i)];
+    V.ResetDictionaries();
+    V.LoadAllDictionaries();
+
+    Grid()->SetDefaultRowHeight(QFontMetrics(Grid()->font()).height() + 4);
+    Grid()->DefaultColWidth = Grid()->viewport()->width();
+    ApplyEntryStyles(*Frame21->ViewStyle1);
+
+    // The chooser and its submenu list the installed dictionaries, in number order.
+    DictGroupsCB->clear();
+    ChooserDictionaries.clear();
+    for (QAction* a : Dictionariesgroup1->actions()) {
+        Dictionariesgroup1->removeAction(a);
+        DictionaryItems->removeAction(a);
+        delete a;
+    }
+    for (int n = 1; n <= V.DictionaryCount && n <= MaxDictionaries; ++n) {
+        if (!V.AvailableDictionaries.contains(n)) continue;
+        ChooserDictionaries.push_back(std::uint8_t(n));
+        DictGroupsCB->addItem(QString::fromLatin1(V.Dictionaries[size_t(n)].captionText()));
+        auto* item = new QAction(QString::number(n), this);
+        item->setObjectName(QStringLiteral("Dictionary%1").arg(n));
+        item->setProperty("Tag", 220 + n);
+        item->setCheckable(true);
+        DictionaryItems->addAction(item);
+        Dictionariesgroup1->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { Dictionary81Click(item); });
+    }
+
+    V.CurrentDictionary = 1;
+    DictGroupsCB->setCurrentIndex(ChooserDictionaries.empty() ? -1 : 0);
+    RestoreSystemOptions();
+
+    if (!ChooserDictionaries.empty()) {
+        int i = 0;
+        for (size_t k = 0; k < ChooserDictionaries.size(); ++k)
+            if (ChooserDictionaries[k] == V.CurrentDictionary) {
+                i = int(k);
+                break;
+            }
+        DictGroupsCB->setCurrentIndex(i);
+        ComboBox1Change();
+    }
+    aViewFull->setChecked(true);
+    RefreshVoclScreen(0);
+
+    TntEdit1->setText(SystemOptions.CurrentBoxWord);
+    TntEdit1->setSelection(0, int(TntEdit1->text().size()));
+    const int restoredRow = SystemOptions.CurrentItemIndex;
+    Grid()->SetRow(restoredRow >= 0 && restoredRow < Grid()->RowCount() ? restoredRow : 0);
+    FormCreating = false;
+}
+
+void TZorvalinAzeriDictionaries::StartAnswering() {
+    if (endpoint_) return;
+    endpoint_ = std::make_unique<platform::WindowEndpoint>(QLatin1String(ApplicationClassName),
+                                                           QLatin1String(DictionaryExeName));
+    connect(endpoint_.get(), &platform::WindowEndpoint::activateRequested, this,
+            [this] { ActivateFromOutside(); });
+    connect(endpoint_.get(), &platform::WindowEndpoint::messageReceived, this, [this](int message) {
+        if (message == WM_CLOSEVOCL) WMCloseVocl();
+    });
+    endpoint_->Listen();
+}
+
+void TZorvalinAzeriDictionaries::ActivateFromOutside() {
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void TZorvalinAzeriDictionaries::WMCloseVocl() {
+    close();
+}
+
+void TZorvalinAzeriDictionaries::FormDestroy() {
+    if (Destroyed) return;
+    Destroyed = true;
+    if (endpoint_) endpoint_->Close();
+    SetSystemOptions();
+    V.CloseDictionaries();
+}
+
+void TZorvalinAzeriDictionaries::RestoreSystemOptions() {
+    auto languageFile = [](int lang) {
+        return filecase::ResolveFileCase(SystemOptions.MainSystemDir + LangNames[size_t(lang)] +
+                                         QStringLiteral(".int"));
+    };
+    if (SystemOptions.InterfaceLang >= 0 && SystemOptions.InterfaceLang <= 4) {
+        if (LoadLanguageFile(languageFile(SystemOptions.InterfaceLang)))
+            CurrentLang = SystemOptions.InterfaceLang;
+    } else {
+        SystemOptions.InterfaceLang = 0;
+    }
+    if (CurrentLang >= 0 && CurrentLang <= 4) LoadLanguageFile(languageFile(CurrentLang));
+    LangRemake();
+
+    const QSize screen = platform::Services::system().primaryScreenSize();
+    const int x = SystemOptions.WindowPosX;
+    const int y = SystemOptions.WindowPosY;
+    QPoint place = pos();
+    if (x >= 0 && x <= screen.width()) place.setX(x);
+    if (y >= 0 && y < screen.height()) place.setY(y);
+    move(place);
+    QSize size = this->size();
+    if (SystemOptions.WindowWidth > minimumWidth() && SystemOptions.WindowWidth <= screen.width())
+        size.setWidth(SystemOptions.WindowWidth);
+    if (SystemOptions.WindowHeight > minimumHeight() && SystemOptions.WindowHeight <= screen.height())
+        size.setHeight(SystemOptions.WindowHeight);
+    resize(size);
+    if (SystemOptions.WindowState == 2) setWindowState(windowState() | Qt::WindowMaximized);
+
+    const int listWidth = SystemOptions.SplitterPos > 50 && SystemOptions.SplitterPos < size.width()
+                              ? SystemOptions.SplitterPos
+                              : DesignListWidth;
+    Splitter1->setSizes({listWidth, std::max(1, size.width() - listWidth - Splitter1->handleWidth())});
+
+    const auto& bars = SystemOptions.ToolbarsCoords;
+    const int barWidth = std::max(size.width(), 2 * ButtonSide);
+    const QPoint p1 = ClampToolbarPlace(bars[0].Left, bars[0].Top, barWidth);
+    const QPoint p2 = ClampToolbarPlace(bars[1].Left, bars[1].Top, barWidth);
+    placeToolbar(ToolBar1, p1.x(), p1.y(), bars[0].Visible);
+    placeToolbar(ToolBar2, p2.x(), p2.y(), bars[1].Visible);
+
+    const int group = SystemOptions.CurrentLangGroup;
+    V.CurrentDictionary = group >= 1 && group <= V.DictionaryCount ? group : 1;
+    SpeedButtons[0]->setChecked(true);
+    SystemOptions.CurrentLangGroup = V.CurrentDictionary;
+}
+
+void TZorvalinAzeriDictionaries::SetSystemOptions() {
+    if (SystemOptions.AutoSavePos) {
+        // The place is that of the frame, as move() takes it back; the size is the client's.
+        QRect normal(pos(), size());
+        if (isMaximized() || isMinimized() || isFullScreen()) {
+            normal = normalGeometry();
+            normal.translate(frameGeometry().topLeft() - geometry().topLeft());
+        }
+        SystemOptions.WindowPosX = normal.x();
+        SystemOptions.WindowPosY = normal.y();
+        SystemOptions.WindowWidth = normal.width();
+        SystemOptions.WindowHeight = normal.height();
+        SystemOptions.WindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+        SystemOptions.SplitterPos = Splitter1->sizes().value(0, Frame11->width());
+    }
+    if (SystemOptions.AutoSaveState) {
+        SystemOptions.ToolbarsCoords[0] = {ToolBar1->x(), ToolBar1->y(), !ToolBar1->isHidden()};
+        SystemOptions.ToolbarsCoords[1] = {ToolBar2->x(), ToolBar2->y(), !ToolBar2->isHidden()};
+        SystemOptions.CurrentLangGroup = V.CurrentDictionary;
+        SystemOptions.CurrentItemIndex = Grid()->Row();
+        SystemOptions.CurrentBoxWord = TntEdit1->text();
+        SystemOptions.CurrentBoxWordLen = std::int32_t(TntEdit1->text().size());
+    }
+}
+
+void TZorvalinAzeriDictionaries::ApplyEntryStyles(TViewStyle& style) {
+    for (ArticleStyle& s : V.ArticleStyles) {
+        const int n = style.AppendTextStyle();
+        s.PaneStyleNo = n;
+        TFontInfo* f = style.GetItem(n);
+        f->CharSet = std::uint8_t(s.CharSet);
+        f->FontName = s.FontName;
+        f->Size = s.Size;
+        f->Color = s.Color;
+        f->Style = s.FontStyle;
+    }
+}
+
+void TZorvalinAzeriDictionaries::ActivateProc() {
+    for (QToolButton* b : SubDictTSB)
+        b->update();
+    ToolBar1->update();
+}
+
+void TZorvalinAzeriDictionaries::AppActivating() {
+    TntEdit1->setSelection(0, int(TntEdit1->text().size()));
+    if (!FormCreating) focusInput();
+    ActivateProc();
+}
+
+void TZorvalinAzeriDictionaries::FormActivate() {
+    ActivateProc();
+    focusInput();
+}
+
+void TZorvalinAzeriDictionaries::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FormCreating) FormActivate();
+}
+
+void TZorvalinAzeriDictionaries::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Grid()->DefaultColWidth = Grid()->viewport()->width();
+}
+
+void TZorvalinAzeriDictionaries::focusInput() {
+    if (FormCreating) return;
+    TntEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+bool TZorvalinAzeriDictionaries::inputHasFocus() const {
+    return TntEdit1->hasFocus();
+}
+bool TZorvalinAzeriDictionaries::viewHasFocus() const {
+    return Frame21->ArticleView1->hasFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands and interface language
+
+void TZorvalinAzeriDictionaries::LangRemake() {
+    if (platform::PlatformTraits::isWin9x())
+        setWindowTitle(AnsiToWideCP(LangStringA(3), 0));
+    else
+        setWindowTitle(LangString(3));
+    TranslateMainMenu(*menuBar());
+    TranslatePopupMenu(*Frame21->TntPopupMenu1);
+    TranslatePopupMenu(*Frame21->TntPopupMenu2);
+    TranslatePopupMenu(*TntPanelsPopupMenu);
+    DictGroupsCB->update();
+    const int hints[10] = {121, 122, 123, 133, 134, 135, 141, 124, 142, 143};
+    for (int i = 0; i < 10; ++i)
+        SpeedButtons[size_t(i)]->setToolTip(LangString(hints[i]));
+    if (CurrentLang == 0) {
+        HtmlHelp = true;
+        HelpFile = LangNames[0] + QStringLiteral(".chm");
+    } else {
+        HtmlHelp = false;
+        const int lang = std::clamp<int>(CurrentLang, 0, 4);
+        HelpFile = LangNames[size_t(lang)] + QStringLiteral(".hlp");
+    }
+}
+
+void TZorvalinAzeriDictionaries::aEditCopyExecute() {
+    QString text;
+    if (inputHasFocus())
+        text = TntEdit1->selectedText();
+    else if (viewHasFocus())
+        text = Frame21->ArticleView1->SelectedText();
+    WideClipboard().SetWideText(text);
+}
+
+void TZorvalinAzeriDictionaries::aEditCutExecute() {
+    if (!inputHasFocus()) return;
+    aEditCopyExecute();
+    TntEdit1->insert(QString());
+}
+
+void TZorvalinAzeriDictionaries::aEditPasteExecute() {
+    if (!inputHasFocus()) return;
+    QString text;
+    if (const QMimeData* data = QGuiApplication::clipboard()->mimeData(); data && data->hasText())
+        text = PasteText(data->text());
+    TntEdit1->setFocus(Qt::OtherFocusReason);
+    TntEdit1->insert(text);
+}
+
+void TZorvalinAzeriDictionaries::aEditSelectAllExecute() {
+    if (inputHasFocus()) {
+        TntEdit1->selectAll();
+        TntEdit1->update();
+        return;
+    }
+    Frame21->ArticleView1->SelectAll();
+    Frame21->ArticleView1->update();
+}
+
+void TZorvalinAzeriDictionaries::UpdateBarActions() {
+    aViewToolbarVisible->setChecked(!ToolBar1->isHidden());
+    aViewDictLineVisible->setChecked(!ToolBar2->isHidden());
+}
+
+void TZorvalinAzeriDictionaries::aViewToolbarVisibleExecute() {
+    ToolBar1->setVisible(ToolBar1->isHidden());
+    TntControlBar1->Adjust();
+    UpdateBarActions();
+}
+
+void TZorvalinAzeriDictionaries::aViewDictLineVisibleExecute() {
+    ToolBar2->setVisible(ToolBar2->isHidden());
+    TntControlBar1->Adjust();
+    UpdateBarActions();
+}
+
+void TZorvalinAzeriDictionaries::Help1Click() {
+    const QString path = filecase::ResolveFileCase(SystemOptions.MainSystemDir + HelpFile);
+    if (QFileInfo(path).isFile()) OpenUrl(QUrl::fromLocalFile(path));
+}
+
+void TZorvalinAzeriDictionaries::ZorvalinintheWeb1Click() {
+    OpenUrl(QUrl(QString::fromLatin1(ProductWebAddress)));
+}
+
+bool TZorvalinAzeriDictionaries::TntEdit1KeyDown(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    TntEdit1->setText(QString());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup road and chooser
+
+void TZorvalinAzeriDictionaries::TntEdit1Change() {
+    ListWordChanged(TntEdit1->text());
+}
+
+void TZorvalinAzeriDictionaries::ListWordChanged(const QString& text) {
+    const int d = V.CurrentDictionary;
+    QByteArray key = V.ToDictionaryCodePage(d, WideTrim(text));
+    const bool is1254 = V.IsDictionaryNumber(d) && V.Dictionaries[size_t(d)].CodePage == 1254;
+    key = is1254 ? LatCaseMode(key, 2) : CyrCaseMode(key, 2);
+    const int row = V.FindEntry(key, d);
+    if (row >= 0) Grid()->SetRow(row);
+}
+
+void TZorvalinAzeriDictionaries::Frame11DrawGrid1Click() {
+    const int r = Grid()->Row();
+    int n = -1;
+    if (r >= 0 && Grid()->RowCount() > 0) {
+        if (V.ListMode != lmFull)
+            n = r < int(V.FilterList.size()) ? V.FilterList[size_t(r)] : -1;
+        else
+            n = r;
+    }
+    Frame21->SetWordInfo(n >= 0 && n < V.EntryCounts(V.CurrentDictionary) ? n : -1);
+}
+
+void TZorvalinAzeriDictionaries::RefreshVoclScreen(int Row) {
+    const int k = V.SetupPartButtons(V.CurrentDictionary);
+    const int separatorLeft = k > 0 ? SubDictTSB[size_t(k - 1)]->geometry().right() + 1 : 0;
+    ToolButton4->move(separatorLeft, 0);
+    DictGroupsCB->move(ToolButton4->geometry().right() + 1, 0);
+    ToolBar2->resize(DictGroupsCB->geometry().right() + 1 + 5, ToolBar2->height());
+
+    const int c = V.ListMode != lmFull ? int(V.FilterList.size()) : V.EntryCounts(V.CurrentDictionary);
+    Grid()->SetRowCount(c);
+    Grid()->SetRow(c > 0 && Row >= 0 && Row < Grid()->RowCount() ? Row : 0);
+    if (c > 0 && Grid()->Row() >= 0)
+        Frame11DrawGrid1Click();
+    else {
+        Frame21->ArticleView1->Clear();
+        Frame21->ArticleView1->LayoutAll();
+    }
+    Grid()->viewport()->update();
+    Frame21->ArticleView1->update();
+    ActivateProc();
+}
+
+void TZorvalinAzeriDictionaries::ComboBox1Change() {
+    const int index = DictGroupsCB->currentIndex();
+    if (index < 0 || size_t(index) >= ChooserDictionaries.size()) return;
+    const int d = ChooserDictionaries[size_t(index)];
+    V.CurrentDictionary = d;
+    DictionaryDescriptor& desc = V.Dictionaries[size_t(d)];
+    if (desc.Loaded == 0) V.LoadDictionary(d, desc.EnabledParts);
+
+    if (V.EntryCounts(d) > 0 && SystemOptions.SynchronizeLayout) {
+        QString layout = QString::fromLatin1(desc.keyboardLayoutText());
+        if (platform::PlatformTraits::isWin9x() && layout == QLatin1String("0000042c"))
+            layout = QStringLiteral("0000041f");
+        platform::LoadKeyboardLayout(layout);
+    }
+
+    if (!V.SearchResults[size_t(d)].empty()) {
+        SpeedButtons[7]->setEnabled(true);
+        aViewSearchList->setEnabled(true);
+    } else {
+        SpeedButtons[7]->setEnabled(false);
+        aViewSearchList->setEnabled(false);
+        if (V.ListMode == lmSearchList) {
+            V.ListMode = lmFull;
+            if (FollowInputWord) {
+                SpeedButtons[0]->setChecked(true);
+                aViewFull->setChecked(true);
+            }
+        }
+    }
+    if (V.ListMode != lmFull) V.BuildFilterList();
+
+    const QList<QAction*> items = Dictionariesgroup1->actions();
+    if (index < items.size()) items[index]->setChecked(true);
+    RefreshVoclScreen(0);
+    if (FollowInputWord) TntEdit1Change();
+    if (!FormCreating) focusInput();
+}
+
+void TZorvalinAzeriDictionaries::Dictionary81Click(QAction* item) {
+    const int n = item->property("Tag").toInt() - 220;
+    for (size_t i = 0; i < ChooserDictionaries.size(); ++i) {
+        if (ChooserDictionaries[i] == n) {
+            DictGroupsCB->setCurrentIndex(int(i));
+            ComboBox1Change();
+            return;
+        }
+    }
+}
+
+void TZorvalinAzeriDictionaries::SubDict1_SBClick(QToolButton* button) {
+    const int p = button->property("Tag").toInt();
+    const int d = V.CurrentDictionary;
+    if (!V.IsDictionaryNumber(d)) return;
+    V.Dictionaries[size_t(d)].EnabledParts.toggle(p);
+    ReloadVocl(d);
+    RefreshVoclScreen(0);
+    TntEdit1Change();
+}
+
+void TZorvalinAzeriDictionaries::ReloadVocl(int Number) {
+    if (!V.IsDictionaryNumber(Number)) return;
+    if (const NotepadARRAY* marks = V.ListMarks(lmUserList, Number)) {
+        const QString path = V.NotepadPath(Number);
+        if (!path.isEmpty()) V.SaveNotepad(Number, *marks, path);
+    }
+    V.LoadDictionary(Number, V.Dictionaries[size_t(Number)].EnabledParts);
+    switch (V.ListMode) {
+    case lmUserList:
+        V.BuildFilterList();
+        break;
+    case lmSearchList:
+        V.MarkSearchResults(Number);
+        V.BuildFilterList();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+void TZorvalinAzeriDictionaries::SpeedButton1Click(int tag) {
+    V.ListMode = std::uint8_t(tag & 0xFF);
+    if (V.ListMode == lmUserList || V.ListMode == lmSearchList) V.BuildFilterList();
+    if (V.ListMode == lmFull) aViewFull->setChecked(true);
+    if (V.ListMode == lmUserList) aViewUserList->setChecked(true);
+    FormActivate();
+    RefreshVoclScreen(0);
+    TntEdit1Change();
+}
+
+void TZorvalinAzeriDictionaries::SpeedButton3Click() {
+    if (NotepadARRAY* marks = V.ListMarks(lmUserList, V.CurrentDictionary))
+        std::fill(marks->begin(), marks->end(), 0);
+    if (V.ListMode == lmUserList) {
+        V.BuildFilterList();
+        Grid()->SetRowCount(int(V.FilterList.size()));
+    }
+    Grid()->viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry pane popup commands
+
+void TZorvalinAzeriDictionaries::servSetClipBoardExecute() {
+    WideClipboard().SetWideText(PopupWord);
+}
+
+void TZorvalinAzeriDictionaries::servSearchInListExecute() {
+    QString t = PopupWord;
+    const qsizetype cr = t.indexOf(QLatin1Char('\r'));
+    if (cr >= 0) t.truncate(cr);
+    SpeedButtons[0]->setChecked(true);
+    SpeedButton1Click(lmFull);
+    TntEdit1->setText(t);
+}

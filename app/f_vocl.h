@@ -1,0 +1,216 @@
+#pragma once
+// The main window of the dictionary program: toolbars with the part buttons and the dictionary
+// chooser, the word list, the entry pane and the input box; the menus and their commands; the
+// lookup road; saving and restoring the window's state.
+#include <QComboBox>
+#include <QMainWindow>
+#include <QStringList>
+#include <QUrl>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QToolButton;
+class TDrawGrid;
+class TFrame1;
+class TFrame2;
+class TTntEdit;
+class TViewStyle;
+class Vocabulary;
+
+namespace platform {
+class WindowEndpoint;
+}
+
+// The window message another instance sends to close this one.
+inline constexpr int WM_CLOSEVOCL = 0x04DE;
+// The product's web page.
+inline constexpr char ProductWebAddress[] = "https://zorvalin.az/";
+// Where the window's class and the program's application window are reached from outside.
+inline constexpr char ApplicationClassName[] = "TApplication";
+inline constexpr char MainWindowClassName[] = "TZorvalinAzeriDictionaries";
+
+// A row of buttons placed by coordinates, as on a control bar.
+class TToolBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TToolBar(QWidget* parent = nullptr);
+    // Appends a child at the right end; `width` pixels wide, buttonHeight high.
+    void Append(QWidget* child, int width);
+    void AppendDivider();
+    int buttonHeight = 26;
+
+private:
+    int next_ = 0;
+};
+
+// The bar that holds the two toolbars at their own places. It sizes itself to them.
+class TControlBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TControlBar(QWidget* parent = nullptr);
+    void Adjust();
+    std::function<void(const QPoint& globalPos)> OnRightMouseUp;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The dictionary chooser: each item draws the dictionary's icon and its name in the interface
+// language; the descriptor caption it stores is never drawn.
+class TDictChooser : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDictChooser(QWidget* parent = nullptr);
+    // Dictionary number of each item.
+    const std::vector<std::uint8_t>* Numbers = nullptr;
+    const Vocabulary* V = nullptr;
+    // Draws item `index` into `rect` of a painter.
+    void DrawItem(QPainter& painter, int index, const QRect& rect, bool selected) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class TZorvalinAzeriDictionaries : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TZorvalinAzeriDictionaries(Vocabulary& vocabulary, QWidget* parent = nullptr);
+    ~TZorvalinAzeriDictionaries() override;
+
+    // ---- Life ----------------------------------------------------------------------------------
+    // Builds the window's content (dictionaries, chooser, restored state); starts the agent
+    // unless `closeFlag`.
+    void FormCreate(bool closeFlag = false);
+    // Saves the window state into the settings and the user lists, and frees the dictionaries.
+    // Runs once.
+    void FormDestroy();
+    // Starts answering other instances (activation and the close message).
+    void StartAnswering();
+    void RestoreSystemOptions();
+    void SetSystemOptions();
+    void ApplyEntryStyles(TViewStyle& style);
+    void ActivateProc();
+    void AppActivating();
+    void FormActivate();
+    void WMCloseVocl();
+    void ActivateFromOutside();
+
+    // ---- Commands and interface language -------------------------------------------------------
+    void LangRemake();
+    void aEditCopyExecute();
+    void aEditCutExecute();
+    void aEditPasteExecute();
+    void aEditSelectAllExecute();
+    void aViewToolbarVisibleExecute();
+    void aViewDictLineVisibleExecute();
+    void UpdateBarActions();
+    void Help1Click();
+    void ZorvalinintheWeb1Click();
+    bool TntEdit1KeyDown(int key);
+
+    // ---- Lookup road and chooser ---------------------------------------------------------------
+    void TntEdit1Change();
+    void ListWordChanged(const QString& text);
+    void Frame11DrawGrid1Click();
+    void RefreshVoclScreen(int Row);
+    void ComboBox1Change();
+    void Dictionary81Click(QAction* item);
+    void SubDict1_SBClick(QToolButton* button);
+    void ReloadVocl(int Number);
+
+    // ---- Lists ---------------------------------------------------------------------------------
+    void SpeedButton1Click(int tag);
+    void SpeedButton3Click();
+
+    // ---- Entry pane popup commands -------------------------------------------------------------
+    void servSetClipBoardExecute();
+    void servSearchInListExecute();
+
+    // ---- State ---------------------------------------------------------------------------------
+    Vocabulary& V;
+    bool FormCreating = false;
+    bool FollowInputWord = true;
+    std::vector<std::uint8_t> ChooserDictionaries;
+    QString HelpFile;      // file name of the help in force, no folder
+    bool HtmlHelp = false; // true: the HTML help file, else the older help format
+    bool Destroyed = false;
+
+    // Outside actions, replaceable by tests: starting a program, opening an address.
+    std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)> Launch;
+    std::function<bool(const QUrl& url)> OpenUrl;
+
+    // ---- Components ----------------------------------------------------------------------------
+    TControlBar* TntControlBar1;
+    TToolBar* ToolBar1;
+    TToolBar* ToolBar2;
+    std::array<QToolButton*, 11> SpeedButtons{}; // TntSpeedButton1 .. TntSpeedButton11
+    std::array<QToolButton*, 12> SubDictTSB{};   // SubDictTSB_1 .. SubDictTSB_12
+    QWidget* ToolButton4;
+    TDictChooser* DictGroupsCB;
+    QSplitter* Splitter1;
+    TFrame1* Frame11;
+    TFrame2* Frame21;
+    QWidget* Panel2;
+    TTntEdit* TntEdit1;
+    QMenu* TntPanelsPopupMenu;
+    QMenu* Dictionariesgroup1;
+    QActionGroup* DictionaryItems;
+    QActionGroup* ListItems;
+
+    QAction* aEditCut;
+    QAction* aEditCopy;
+    QAction* aEditPaste;
+    QAction* aEditSelectAll;
+    QAction* aViewFull;
+    QAction* aViewUserList;
+    QAction* aViewGameList;
+    QAction* aViewSearchList;
+    QAction* aListAdd;
+    QAction* aListRemove;
+    QAction* aListClear;
+    QAction* aListLoad;
+    QAction* aListSave;
+    QAction* aToolsIdxSearch;
+    QAction* aToolsGame;
+    QAction* aToolsOptions;
+    QAction* aViewToolbarVisible;
+    QAction* aViewDictLineVisible;
+    QAction* servSetClipBoard;
+    QAction* servSearchInList;
+    QAction* servIdxSearch;
+    QAction* Help1;
+    QAction* ZorvalinintheWeb1;
+    QAction* About3;
+
+    TDrawGrid* Grid() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbars();
+    void placeToolbar(TToolBar* bar, int left, int top, bool visible);
+    bool inputHasFocus() const;
+    bool viewHasFocus() const;
+    void focusInput();
+
+    std::unique_ptr<platform::WindowEndpoint> endpoint_;
+};
+
+// Trims white space and control characters at both ends.
+QString WideTrim(const QString& text);
+// Clipboard text as paste takes it: at most 999 characters, cut before the first line break.
+QString PasteText(const QString& clipboard);
+// A restored toolbar place inside a bar of `barWidth` pixels.
+QPoint ClampToolbarPlace(int left, int top, int barWidth);

@@ -1,0 +1,180 @@
+#include "app/frmredt.h"
+
+#include "app/icons.h"
+#include "articleview/ArticleView.h"
+#include "engine/vocldata.h"
+#include "foundation/password.h"
+#include "platform/traits.h"
+
+#include <QMenu>
+#include <QVBoxLayout>
+
+QString PopupWord;
+
+QString TrimWordDelimiters(const QString& word) {
+    static const QString delimiters = QStringLiteral("!?;,./@");
+    qsizetype n = word.size();
+    while (n > 0 && delimiters.contains(word.at(n - 1)))
+        --n;
+    return word.left(n);
+}
+
+namespace {
+
+QAction* addItem(QMenu* menu, const QString& name, int tag, const QString& caption) {
+    auto* action = menu->addAction(caption);
+    action->setObjectName(name);
+    action->setProperty("Tag", tag);
+    return action;
+}
+
+} // namespace
+
+TFrame2::TFrame2(Vocabulary& vocabulary, QWidget* parent) : QFrame(parent), V(vocabulary) {
+    setObjectName(QStringLiteral("Frame21"));
+    setFrameStyle(QFrame::Panel | QFrame::Sunken); // Panel1: lowered outer bevel
+    setLineWidth(1);
+
+    ViewStyle1 = new TViewStyle(this);
+    ViewStyle1->setObjectName(QStringLiteral("ViewStyle1"));
+    struct Design {
+        TColor color;
+        TFontStyles style;
+    };
+    const Design design[6] = {{clWindowText, 0},
+                              {TColor(0xFF0000), fsBold},
+                              {TColor(0x800000), fsBold},
+                              {TColor(0x000080), fsItalic},
+                              {TColor(0x008000), fsUnderline},
+                              {TColor(0x008000), fsUnderline}};
+    for (const Design& d : design) {
+        TFontInfo* f = ViewStyle1->GetItem(ViewStyle1->AppendTextStyle());
+        f->FontName = QStringLiteral("Arial");
+        f->Size = 10;
+        f->Color = d.color;
+        f->Style = d.style;
+    }
+    ViewStyle1->JumpCursor = crJumpCursor;
+    ViewStyle1->Color = SystemColor(24); // the tooltip background
+    ViewStyle1->HoverColor = clNone;
+    ViewStyle1->FullRedraw = false;
+    ViewStyle1->SelColor = clHighlight;
+    ViewStyle1->SelTextColor = clHighlightText;
+
+    ArticleView1 = new TArticleView(this);
+    ArticleView1->setObjectName(QStringLiteral("ArticleView1"));
+    ArticleView1->setFocusPolicy(Qt::StrongFocus);
+    ArticleView1->SetStyle(ViewStyle1);
+    ArticleView1->FirstJumpNo = 0;
+    ArticleView1->MaxTextWidth = 0;
+    ArticleView1->MinTextWidth = 0;
+    ArticleView1->LeftMargin = 5;
+    ArticleView1->RightMargin = 8;
+    const QPixmap background = EntryPaneBackground();
+    ArticleView1->SetBackgroundBitmap(&background);
+    ArticleView1->SetBackgroundStyle(bsTiled);
+    ArticleView1->Delimiters = QStringLiteral(" .;,:(){}\"");
+    ArticleView1->AllowSelection = true;
+    ArticleView1->SingleClick = false;
+    ArticleView1->setProperty("HelpContext", 7);
+    ArticleView1->OnAVRightClick = [this](TArticleView*, const QString& word, int, int x, int y) {
+        ArticleView1AVRightClick(word, x, y);
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ArticleView1);
+
+    TntPopupMenu1 = new QMenu(this);
+    TntPopupMenu1->setObjectName(QStringLiteral("TntPopupMenu1"));
+    word1 = addItem(TntPopupMenu1, QStringLiteral("word1"), 0, QStringLiteral("word"));
+    N3 = TntPopupMenu1->addSeparator();
+    N3->setObjectName(QStringLiteral("N3"));
+    TntMenuItem3 =
+        addItem(TntPopupMenu1, QStringLiteral("TntMenuItem3"), 201, QStringLiteral("Copy To Clipboard"));
+    TntMenuItem4 =
+        addItem(TntPopupMenu1, QStringLiteral("TntMenuItem4"), 202, QStringLiteral("Search word in list"));
+    TntMenuItem5 = addItem(TntPopupMenu1, QStringLiteral("TntMenuItem5"), 203,
+                           QStringLiteral("Search word in dictionaries"));
+
+    TntPopupMenu2 = new QMenu(this);
+    TntPopupMenu2->setObjectName(QStringLiteral("TntPopupMenu2"));
+    TntMenuItem1 =
+        addItem(TntPopupMenu2, QStringLiteral("TntMenuItem1"), 211, QStringLiteral("Copy To Clipboard"));
+    TntMenuItem2 = addItem(TntPopupMenu2, QStringLiteral("TntMenuItem2"), 212,
+                           QStringLiteral("Search first word in list"));
+    Searchwordindictionaries1 = addItem(TntPopupMenu2, QStringLiteral("Searchwordindictionaries1"), 213,
+                                        QStringLiteral("Search word in dictionaries"));
+
+    PopupAt = [](QMenu* menu, const QPoint& at) { menu->popup(at); };
+}
+
+void TFrame2::AVFirstSets() {
+    ViewStyle1->GrayedColor = clGray;
+    ViewStyle1->GrayedTextColor = TColor(-1);
+    TParaMetrics m;
+    m.LeftIndent = 0;
+    m.RightIndent = 0;
+    m.FirstLineIndent = 0;
+    m.LineSpacing = 0;
+    m.ParaSpacing = 0;
+    m.ControlPadding.Left = 2;
+    m.ControlPadding.Top = 0;
+    m.ControlPadding.Right = 2;
+    m.ControlPadding.Bottom = 2;
+    ArticleView1->SetParaMetrics(m);
+}
+
+void TFrame2::SetWordInfo(int Index) {
+    if (Index < 0) {
+        ArticleView1->Clear();
+        ArticleView1->LayoutAll();
+        ArticleView1->update();
+        return;
+    }
+    const int d = V.CurrentDictionary;
+    const DictionaryTablesPtr tables = V.Tables(d);
+    if (tables->EntryCount() == 0) return;
+    const WordEntry* found = tables->entry(Index);
+    if (!found) return;
+    const WordEntry entry = *found;
+    const int P = entry.PartId();
+    QByteArray text;
+    if (V.ListMode == lmSearchList) {
+        const int pos = tables->partPosition(P);
+        if (V.IsDictionaryNumber(d)) {
+            for (const SearchResultRecord& r : V.SearchResults[size_t(d)]) {
+                if (r.PartId != P || r.Hits.empty()) continue;
+                const int h = r.Hits.front().EntryOrdinal;
+                if (h >= 1 && tables->entryIndex(pos, h) == Index) {
+                    text = V.HighlightHits(d, pos, h - 1, r.Hits);
+                    break;
+                }
+            }
+        }
+    } else if (V.IsDictionaryNumber(d)) {
+        text = V.ReadArticle(V.Dictionaries[size_t(d)].baseNameText(), entry);
+        if (!text.isEmpty()) XorBuffer(text, DictionaryKey);
+    }
+    V.CurrentPart = P;
+    ArticleView1->Clear();
+    AVFirstSets();
+    DrawAVText(text);
+}
+
+void TFrame2::DrawAVText(const QByteArray& text) {
+    V.RenderArticle(*ArticleView1, text);
+}
+
+void TFrame2::ArticleView1AVRightClick(const QString& clickedWord, int x, int y) {
+    if (ArticleView1->HasSelection()) {
+        PopupWord = ArticleView1->SelectedText();
+        PopupAt(TntPopupMenu2, QPoint(x, y));
+        return;
+    }
+    const QString w = TrimWordDelimiters(clickedWord);
+    if (w.isEmpty()) return;
+    PopupWord = w;
+    if (!platform::PlatformTraits::isWin9x()) word1->setText(w);
+    PopupAt(TntPopupMenu1, QPoint(x, y));
+}

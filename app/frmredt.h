@@ -1,0 +1,51 @@
+#pragma once
+// The entry pane: the article of the selected entry in a rich-text view, with the popup
+// menus of a right click on a word or on the selection.
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class TArticleView;
+class TViewStyle;
+class Vocabulary;
+
+// The text that the last right click in the entry pane offered to its popup commands.
+extern QString PopupWord;
+
+// Drops trailing characters of "!?;,./@" from the end of a word.
+QString TrimWordDelimiters(const QString& word);
+
+class TFrame2 : public QFrame {
+    Q_OBJECT
+public:
+    TFrame2(Vocabulary& vocabulary, QWidget* parent = nullptr);
+
+    TArticleView* ArticleView1;
+    TViewStyle* ViewStyle1;
+    QMenu* TntPopupMenu1; // the word menu
+    QMenu* TntPopupMenu2; // the selection menu
+    QAction* word1;
+    QAction* N3;
+    QAction* TntMenuItem3;
+    QAction* TntMenuItem4;
+    QAction* TntMenuItem5;
+    QAction* TntMenuItem1;
+    QAction* TntMenuItem2;
+    QAction* Searchwordindictionaries1;
+
+    // Shows entry `Index` of the current dictionary, or clears the pane when it is negative.
+    void SetWordInfo(int Index);
+    // Renders one descrambled article into the cleared view, then lays it out.
+    void DrawAVText(const QByteArray& text);
+    void AVFirstSets();
+    void ArticleView1AVRightClick(const QString& clickedWord, int x, int y);
+
+    // Pops a menu up; tests replace it to see which menu would open.
+    std::function<void(QMenu* menu, const QPoint& at)> PopupAt;
+
+private:
+    Vocabulary& V;
+};

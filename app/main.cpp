@@ -1,0 +1,6 @@
+// The dictionary program.
+#include "app/program.h"
+
+int main(int argc, char** argv) {
+    return ZorvalinMain(argc, argv);
+}

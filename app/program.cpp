@@ -1,0 +1,91 @@
+#include "app/program.h"
+
+#include "app/f_vocl.h"
+#include "engine/snd_thrd.h"
+#include "engine/soundbtn.h"
+#include "engine/vocldata.h"
+#include "foundation/options.h"
+#include "foundation/startup.h"
+#include "platform/instance.h"
+#include "platform/registry.h"
+#include "platform/services.h"
+#include "platform/system.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+constexpr int RequestTimeoutMs = 2000;
+
+// What a duplicate instance needs to start the agent, read without writing anything.
+void startAgentFromDuplicate() {
+    bool displayIcon = true;
+    QString folder;
+    if (auto key = platform::Services::registry().openKey(platform::RegRoot::CurrentUser,
+                                                          QLatin1String(SettingsKeyPath), false)) {
+        if (auto v = key->readDword(QStringLiteral("DisplayIconOnTaskBar"))) displayIcon = *v != 0;
+        if (auto s = key->readString(QStringLiteral("MainSystemDir"))) folder = *s;
+    }
+    if (!displayIcon) return;
+    if (folder.isEmpty()) folder = QFileInfo(platform::Services::system().executablePath()).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    ShellLaunch(folder + QLatin1String(AgentExeName), {}, folder);
+}
+
+} // namespace
+
+void ActivatePrevInst(bool CloseIt, bool Restore, const QString& Title) {
+    const QString appClass = QLatin1String(ApplicationClassName);
+    if (Title != QLatin1String(DictionaryExeName)) {
+        // Another program's window: the agent, which only takes the close request.
+        platform::SendWindowRequest(appClass, Title, platform::RequestClose, RequestTimeoutMs);
+        return;
+    }
+    if (Restore) platform::SendWindowRequest(appClass, Title, platform::RequestActivate, RequestTimeoutMs);
+    if (CloseIt)
+        platform::SendWindowRequest(appClass, Title, platform::MessageRequest(WM_CLOSEVOCL),
+                                    RequestTimeoutMs);
+}
+
+bool ShellLaunch(const QString& FileName, const QStringList& Parameters, const QString& Directory) {
+    const QFileInfo info(FileName);
+    if (!info.isFile() || !info.isExecutable()) return false;
+    return QProcess::startDetached(info.absoluteFilePath(), Parameters, Directory);
+}
+
+int ZorvalinMain(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool closeFlag = arguments.size() > 1 && arguments.at(1) == QLatin1String("OFF");
+
+    // Decided before anything is loaded: a duplicate or an "OFF" instance talks to the running
+    // one and leaves without loading or writing anything.
+    platform::InstanceLock instance{QLatin1String(InstanceSemaphoreName)};
+    if (instance.AlreadyExisted() || closeFlag) {
+        if (instance.AlreadyExisted()) ActivatePrevInst(closeFlag, true, QLatin1String(DictionaryExeName));
+        if (!closeFlag) startAgentFromDuplicate();
+        return 0;
+    }
+
+    FoundationScope foundation(ProgramKind::Dictionary);
+    StartAudio();
+    int result = 0;
+    {
+        Vocabulary vocabulary(SystemOptions.MainSystemDir);
+        vocabulary.StartUp();
+        InstallSoundButtons(vocabulary);
+        {
+            TZorvalinAzeriDictionaries window(vocabulary);
+            window.FormCreate(false);
+            window.show();
+            window.StartAnswering();
+            result = RunEventLoop();
+            window.FormDestroy();
+        }
+        vocabulary.ShutDown();
+    }
+    StopAudio();
+    return result;
+}

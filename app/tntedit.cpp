@@ -1,0 +1,35 @@
+#include "app/tntedit.h"
+
+#include <QAction>
+#include <QKeyEvent>
+
+QAction* TTntEdit::routedAction(QKeyEvent* event) const {
+    if (event->matches(QKeySequence::Copy)) return CopyAction;
+    if (event->matches(QKeySequence::Cut)) return CutAction;
+    if (event->matches(QKeySequence::Paste)) return PasteAction;
+    if (event->matches(QKeySequence::SelectAll)) return SelectAllAction;
+    return nullptr;
+}
+
+bool TTntEdit::event(QEvent* event) {
+    // Claim the routed keys so that they arrive here once, as key presses, and not also as the
+    // window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && routedAction(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void TTntEdit::keyPressEvent(QKeyEvent* event) {
+    if (QAction* action = routedAction(event)) {
+        if (action->isEnabled()) action->trigger();
+        event->accept();
+        return;
+    }
+    if (OnKeyDown && OnKeyDown(event)) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}

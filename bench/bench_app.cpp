@@ -1,0 +1,260 @@
+// The dictionary program's main window, timed:
+//  - start-up to the first painted window (engine start, window creation, the first paint of the
+//    word list and the entry pane) with the demo program folder and with 10 synthetic
+//    dictionaries of 200 000 entries each;
+//  - keystroke to article painted (the input box's change handler through SetWordInfo, then one
+//    paint of the entry pane and the word list) on a dictionary of 1 000 000 entries whose
+//    articles are 10 KB long: median and worst of 1000 keystrokes.
+// The synthetic data is written once into $ZORV_BENCH_DIR (default: the system's temporary
+// folder) and reused by later runs. The demo folder is the build's program folder, or argv[1].
+#include "app/f_vocl.h"
+#include "app/frmlist.h"
+#include "app/frmredt.h"
+#include "app/tntedit.h"
+#include "articleview/ArticleView.h"
+#include "engine/vocldata.h"
+#include "foundation/bytes.h"
+#include "foundation/codepages.h"
+#include "foundation/langdata.h"
+#include "foundation/options.h"
+#include "foundation/password.h"
+#include "tools/zdata/formats.h"
+#include "tools/zdata/synth.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kStartDictionaries = 10;
+constexpr qint64 kStartEntries = 200'000;
+constexpr qint64 kKeystrokeEntries = 1'000'000;
+constexpr int kArticleBytes = 10 * 1024;
+constexpr int kKeystrokes = 1000;
+
+QString benchRoot() {
+    const QByteArray env = qgetenv("ZORV_BENCH_DIR");
+    return (env.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(env)) +
+           QStringLiteral("/zorv-bench-app/");
+}
+QString tenFolder() {
+    return benchRoot() + QStringLiteral("ten/");
+}
+QString bigFolder() {
+    return benchRoot() + QStringLiteral("big/");
+}
+
+bool writeTen() {
+    const QString dir = tenFolder();
+    if (QFile::exists(dir + QStringLiteral("groups.dgi"))) return true;
+    QVector<zdata::DescriptorRec> descriptors;
+    for (int n = 1; n <= kStartDictionaries; ++n) {
+        zdata::SynthOptions o;
+        o.entries = kStartEntries;
+        o.articleBytes = 64;
+        o.codePage = n % 2 ? 1254 : 1252;
+        o.seed = std::uint64_t(n);
+        o.number = n;
+        o.baseName = QStringLiteral("synth%1").arg(n);
+        QString error;
+        if (!zdata::writeSynthetic(o, dir, nullptr, &error)) {
+            std::fprintf(stderr, "cannot write the data: %s\n", qPrintable(error));
+            return false;
+        }
+        zdata::DescriptorRec d = zdata::builtinDescriptor(n);
+        d.BaseName = o.baseName.toLatin1();
+        d.CodePage = o.codePage;
+        d.EnabledParts = {};
+        zdata::setPartBit(d.EnabledParts, 0);
+        descriptors.push_back(d);
+    }
+    QFile groups(dir + QStringLiteral("groups.dgi"));
+    return groups.open(QIODevice::WriteOnly) && groups.write(zdata::groupsFile(descriptors)) > 0;
+}
+
+// One dictionary of a million entries. The data writer gives each entry a short article; every
+// entry's length is then stretched to 10 KB, so that it reads its own article and the ones that
+// follow it: 10 KB of real markup per entry without writing 10 GB.
+bool writeBig() {
+    const QString dir = bigFolder();
+    if (QFile::exists(dir + QStringLiteral("groups.dgi"))) return true;
+    zdata::SynthOptions o;
+    o.entries = kKeystrokeEntries;
+    o.articleBytes = 200;
+    o.codePage = 1254;
+    o.number = 2;
+    o.baseName = QStringLiteral("synth");
+    QString error;
+    if (!zdata::writeSynthetic(o, dir, nullptr, &error)) {
+        std::fprintf(stderr, "cannot write the data: %s\n", qPrintable(error));
+        return false;
+    }
+    const qint64 articles = QFileInfo(dir + QStringLiteral("DICT/synth000.wbf")).size() - SubVoclHeaderSize;
+    QFile wif(dir + QStringLiteral("DICT/synth.wif"));
+    if (!wif.open(QIODevice::ReadWrite)) return false;
+    QByteArray bytes = wif.readAll();
+    QByteArray block = bytes.mid(WordIndexHeaderSize);
+    XorBuffer(block, DictionaryKey);
+    for (qsizetype at = 0; at + WordEntrySize <= block.size(); at += WordEntrySize) {
+        const qint64 offset = bytes::le32s(block.constData() + at + 64);
+        bytes::putLe32(block.data() + at + 68,
+                       std::uint32_t(std::min<qint64>(kArticleBytes, articles - offset)));
+    }
+    XorBuffer(block, DictionaryKey);
+    bytes.replace(WordIndexHeaderSize, block.size(), block);
+    wif.seek(0);
+    return wif.write(bytes) == bytes.size();
+}
+
+void resetSettings(const QString& folder, int dictionary) {
+    SystemOptions.MainSystemDir.release();
+    SystemOptions = OptionsRecord{};
+    SystemOptions.MainSystemDir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    SystemOptions.DisplayIconOnTaskBar = false;
+    SystemOptions.SynchronizeLayout = false;
+    SystemOptions.CurrentLangGroup = dictionary;
+    SystemOptions.WindowPosX = 0;
+    SystemOptions.WindowPosY = 0;
+    SystemOptions.WindowWidth = 800;
+    SystemOptions.WindowHeight = 600;
+}
+
+// Counts paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+struct StartTimes {
+    double firstMs = 0;
+    double medianMs = 0;
+    qint64 entries = 0;
+};
+
+StartTimes timeStartUp(const QString& folder, int runs) {
+    std::vector<double> times;
+    StartTimes result;
+    for (int run = 0; run < runs; ++run) {
+        resetSettings(folder, 1);
+        QElapsedTimer clock;
+        clock.start();
+        Vocabulary v(SystemOptions.MainSystemDir);
+        v.StartUp();
+        double ms = 0;
+        {
+            TZorvalinAzeriDictionaries w(v);
+            w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
+            PaintCounter grid, view;
+            w.Grid()->viewport()->installEventFilter(&grid);
+            w.Frame21->ArticleView1->viewport()->installEventFilter(&view);
+            w.FormCreate();
+            w.show();
+            while (grid.paints == 0 || view.paints == 0)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            ms = double(clock.nsecsElapsed()) / 1e6;
+            result.entries = 0;
+            for (int n = 1; n <= MaxDictionaries; ++n)
+                result.entries += v.EntryCounts(n);
+            w.FormDestroy();
+        }
+        v.ShutDown();
+        times.push_back(ms);
+    }
+    result.firstMs = times.front();
+    std::sort(times.begin(), times.end());
+    result.medianMs = times[times.size() / 2];
+    return result;
+}
+
+void timeKeystrokes() {
+    resetSettings(bigFolder(), 2);
+    Vocabulary v(SystemOptions.MainSystemDir);
+    v.StartUp();
+    TZorvalinAzeriDictionaries w(v);
+    w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
+    w.FormCreate();
+    w.show();
+    QApplication::processEvents();
+    const DictionaryTablesPtr tables = v.Tables(2);
+    std::printf("keystroke dictionary: %d entries, article of entry 0: %d bytes\n", tables->EntryCount(),
+                tables->EntryCount() ? tables->entry(0)->ArticleLength() : 0);
+
+    // Words typed letter by letter, each from a random headword, until 1000 keystrokes.
+    std::mt19937 random(7);
+    std::vector<QString> typed;
+    while (int(typed.size()) < kKeystrokes) {
+        const WordEntry* e =
+            tables->entry(std::uniform_int_distribution<int>(0, tables->EntryCount() - 1)(random));
+        const QString word = DecodeText(e->Headword(), 1254);
+        for (qsizetype i = 1; i <= word.size() && int(typed.size()) < kKeystrokes; ++i)
+            typed.push_back(word.left(i));
+    }
+    auto report = [](const char* what, std::vector<double> t) {
+        std::sort(t.begin(), t.end());
+        std::printf("%s, %zu keystrokes: median %.3f ms, 99th %.3f ms, worst %.3f ms\n", what, t.size(),
+                    t[t.size() / 2], t[t.size() * 99 / 100], t.back());
+    };
+    // Twice over the same keystrokes: the first pass meets every glyph and file page for the
+    // first time, the second shows the steady state.
+    for (const char* pass : {"first pass", "second pass"}) {
+        std::vector<double> total, handler, paint, list;
+        for (const QString& text : typed) {
+            QElapsedTimer clock;
+            clock.start();
+            w.TntEdit1->setText(text);
+            const qint64 handled = clock.nsecsElapsed();
+            w.Frame21->ArticleView1->viewport()->repaint();
+            const qint64 pane = clock.nsecsElapsed();
+            w.Grid()->viewport()->repaint();
+            const qint64 done = clock.nsecsElapsed();
+            list.push_back(double(done - pane) / 1e6);
+            total.push_back(double(done) / 1e6);
+            handler.push_back(double(handled) / 1e6);
+            paint.push_back(double(done - handled) / 1e6);
+        }
+        std::printf("-- %s\n", pass);
+        report("keystroke to article painted", total);
+        report("  change handler through SetWordInfo", handler);
+        report("  paint of the pane and the list", paint);
+        report("    of which the list", list);
+        w.TntEdit1->setText(QString());
+    }
+    w.FormDestroy();
+    v.ShutDown();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString demo = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ZORV_DEMO_FOLDER);
+    if (!writeTen() || !writeBig()) return 1;
+
+    if (QFile::exists(demo + QStringLiteral("/groups.dgi"))) {
+        const StartTimes t = timeStartUp(demo, 5);
+        std::printf(
+            "start-up to first paint, demo folder (%lld entries): first %.1f ms, median of 5 %.1f ms\n",
+            qlonglong(t.entries), t.firstMs, t.medianMs);
+    } else {
+        std::printf("no demo folder at %s\n", qPrintable(demo));
+    }
+    const StartTimes t = timeStartUp(tenFolder(), 5);
+    std::printf(
+        "start-up to first paint, 10 x 200 000 entries (%lld entries): first %.1f ms, median of 5 %.1f ms\n",
+        qlonglong(t.entries), t.firstMs, t.medianMs);
+    timeKeystrokes();
+    return 0;
+}

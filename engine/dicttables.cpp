@@ -1,0 +1,437 @@
+#include "engine/dicttables.h"
+
+#include "foundation/bytes.h"
+#include "foundation/password.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Descriptors
+
+namespace {
+
+QByteArray fieldText(const char* field, int n) {
+    return bytes::shortString(field, n);
+}
+
+template <size_t N> void setField(std::array<char, N>& field, const QByteArray& text) {
+    const QByteArray cut = text.left(int(N) - 1);
+    bytes::putShortString(field.data(), int(N) - 1, cut);
+}
+
+// Cyrillic text of the compiled-in captions in its 8-bit form: А..я are 0xC0..0xFF in the
+// Cyrillic code page, the rest is ASCII.
+QByteArray cyrillicBytes(const char16_t* text) {
+    QByteArray out;
+    for (const char16_t* p = text; *p; ++p) {
+        const char16_t c = *p;
+        if (c >= 0x0410 && c <= 0x044F)
+            out.append(char(0xC0 + (c - 0x0410)));
+        else
+            out.append(char(c & 0x7F));
+    }
+    return out;
+}
+
+struct DefaultRow {
+    const char16_t* caption;
+    const char* baseName;
+    std::initializer_list<int> parts;
+    std::array<std::int32_t, 8> roles;
+    std::uint16_t reservedA, reservedB;
+    std::int32_t codePage;
+    const char* layout;
+    std::int32_t reservedC;
+};
+
+} // namespace
+
+QByteArray DictionaryDescriptor::captionText() const {
+    return fieldText(Caption.data(), 60);
+}
+QByteArray DictionaryDescriptor::baseNameText() const {
+    return fieldText(BaseName.data(), 60);
+}
+QByteArray DictionaryDescriptor::keyboardLayoutText() const {
+    return fieldText(KeyboardLayout.data(), 8);
+}
+void DictionaryDescriptor::setCaption(const QByteArray& text) {
+    setField(Caption, text);
+}
+void DictionaryDescriptor::setBaseName(const QByteArray& text) {
+    setField(BaseName, text);
+}
+void DictionaryDescriptor::setKeyboardLayout(const QByteArray& text) {
+    setField(KeyboardLayout, text);
+}
+
+QByteArray DictionaryDescriptor::iconBytes() const {
+    const int n = std::clamp(IconSize, 0, int(Icon.size()));
+    return QByteArray(Icon.data(), n);
+}
+
+DictionaryDescriptor DictionaryDescriptor::fromBytes(const char* r) {
+    DictionaryDescriptor d;
+    std::memcpy(d.Caption.data(), r + 0, 61);
+    std::memcpy(d.BaseName.data(), r + 61, 61);
+    d.Loaded = std::uint8_t(r[122]);
+    std::memcpy(d.EnabledParts.bits.data(), r + 123, 32);
+    std::memcpy(d.PaddingA.data(), r + 155, 5);
+    for (int i = 0; i < 8; ++i)
+        d.RoleStyles[size_t(i)] = bytes::le32s(r + 160 + 4 * i);
+    d.ReservedA = bytes::le16(r + 192);
+    d.ReservedB = bytes::le16(r + 194);
+    d.CodePage = bytes::le32s(r + 196);
+    std::memcpy(d.KeyboardLayout.data(), r + 200, 9);
+    std::memcpy(d.PaddingB.data(), r + 209, 3);
+    d.ReservedC = bytes::le32s(r + 212);
+    d.IconSize = bytes::le32s(r + 216);
+    std::memcpy(d.Icon.data(), r + 220, 4000);
+    return d;
+}
+
+void DictionaryDescriptor::toBytes(char* r) const {
+    std::memcpy(r + 0, Caption.data(), 61);
+    std::memcpy(r + 61, BaseName.data(), 61);
+    r[122] = char(Loaded);
+    std::memcpy(r + 123, EnabledParts.bits.data(), 32);
+    std::memcpy(r + 155, PaddingA.data(), 5);
+    for (int i = 0; i < 8; ++i)
+        bytes::putLe32(r + 160 + 4 * i, std::uint32_t(RoleStyles[size_t(i)]));
+    bytes::putLe16(r + 192, ReservedA);
+    bytes::putLe16(r + 194, ReservedB);
+    bytes::putLe32(r + 196, std::uint32_t(CodePage));
+    std::memcpy(r + 200, KeyboardLayout.data(), 9);
+    std::memcpy(r + 209, PaddingB.data(), 3);
+    bytes::putLe32(r + 212, std::uint32_t(ReservedC));
+    bytes::putLe32(r + 216, std::uint32_t(IconSize));
+    std::memcpy(r + 220, Icon.data(), 4000);
+}
+
+const std::array<DictionaryDescriptor, MaxDictionaries>& DefaultDescriptors() {
+    static const std::array<DictionaryDescriptor, MaxDictionaries> table = [] {
+        const std::array<std::int32_t, 8> plain{1, 2, 3, 4, 5, 6, 7, 8};
+        const std::array<std::int32_t, 8> az{1, 2, 3, 4, 10, 6, 7, 8};
+        const DefaultRow rows[9] = {
+            {u"Инэилисъя-Азярбайъанъа лцьят", "vcl_ea", {0, 1}, plain, 0, 1, 1250, "00000409", 1033},
+            {u"Азярбайъанъа-инэилисъя лцьят", "vcl_ae", {0}, az, 2, 1, 1254, "0000042c", 1068},
+            {u"Алманъа-Азярбайъанъа лцьят",
+             "vcl_da",
+             {0},
+             {1, 2, 3, 4, 14, 6, 7, 8},
+             4,
+             1,
+             1252,
+             "00000407",
+             1031},
+            {u"Азярбайъанъа-алманъа лцьят", "vcl_ad", {0}, az, 2, 1, 1254, "0000042c", 1068},
+            {u"Франсызъа-Азярбайъанъа лцьят", "vcl_fa", {0}, plain, 4, 1, 1252, "00000407", 1036},
+            {u"Азярбайъанъа-франсызъа лцьят", "vcl_af", {0}, az, 2, 1, 1254, "0000042c", 1068},
+            {u"Русъа-Азярбайъанъа лцьят", "vcl_ra", {0}, plain, 0, 1, 1251, "00000419", 1033},
+            {u"Азярбайъанъа-русъа лцьят", "vcl_ar", {0}, az, 2, 1, 1254, "0000042c", 1068},
+            {u"Инэилисъя-русъа лцьят",
+             "vcl_er",
+             {0},
+             {1, 11, 3, 4, 5, 6, 12, 8},
+             0,
+             3,
+             1250,
+             "00000409",
+             1033},
+        };
+        std::array<DictionaryDescriptor, MaxDictionaries> t{};
+        for (int i = 0; i < 9; ++i) {
+            const DefaultRow& row = rows[i];
+            DictionaryDescriptor& d = t[size_t(i)];
+            d.setCaption(cyrillicBytes(row.caption));
+            d.setBaseName(QByteArray(row.baseName));
+            for (int p : row.parts)
+                d.EnabledParts.insert(p);
+            d.RoleStyles = row.roles;
+            d.ReservedA = row.reservedA;
+            d.ReservedB = row.reservedB;
+            d.CodePage = row.codePage;
+            d.setKeyboardLayout(QByteArray(row.layout));
+            d.ReservedC = row.reservedC;
+        }
+        return t; // descriptor 10 stays all zero
+    }();
+    return table;
+}
+
+bool IsSafeBaseName(const QByteArray& baseName) {
+    if (baseName.contains("..")) return false;
+    for (char c : baseName) {
+        switch (c) {
+        case '\0':
+        case '/':
+        case '\\':
+        case '*':
+        case '?':
+        case '[':
+        case ']':
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+WordIndexHeader WordIndexHeader::fromBytes(const char* header) {
+    WordIndexHeader h;
+    h.HighestPartId = std::uint8_t(header[16]);
+    std::memcpy(h.PartSet.bits.data(), header + 17, 32);
+    return h;
+}
+
+QByteArray WordEntry::Headword() const {
+    return bytes::shortString(raw.data(), 30);
+}
+QByteArray WordEntry::LookupKey() const {
+    return bytes::shortString(raw.data() + 31, 32);
+}
+std::int32_t WordEntry::ArticleOffset() const {
+    return bytes::le32s(raw.data() + 64);
+}
+std::int32_t WordEntry::ArticleLength() const {
+    return bytes::le32s(raw.data() + 68);
+}
+
+QByteArray SubVoclHeader::PartCaption() const {
+    return bytes::shortString(raw.data() + 77, 200);
+}
+std::int32_t SubVoclHeader::EntryCount() const {
+    return bytes::le32s(raw.data() + 278);
+}
+std::int32_t SubVoclHeader::PartLCID() const {
+    return bytes::le32s(raw.data() + 286);
+}
+QByteArray SubVoclHeader::ButtonGlyph() const {
+    const int n = std::min<int>(bytes::le16(raw.data() + 291), 4000);
+    return QByteArray(raw.data() + 293, n);
+}
+QByteArray SubVoclHeader::GridGlyph() const {
+    const int n = std::min<int>(bytes::le16(raw.data() + 4293), 3000);
+    return QByteArray(raw.data() + 4295, n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+namespace {
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+}
+
+void* AllocateTableBlock(std::size_t bytes) {
+    if (bytes < LargeBlockBytes) {
+        void* p = std::malloc(bytes ? bytes : 1);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* p = std::aligned_alloc(HugePage, rounded);
+    if (!p) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    madvise(p, rounded, MADV_HUGEPAGE); // advice only: without huge pages the block works as well
+#endif
+    return p;
+}
+
+void FreeTableBlock(void* p, std::size_t) {
+    std::free(p);
+}
+
+int DictionaryTables::partPosition(int partId) const {
+    if (partId < 0 || partId > 255) return -1;
+    const int pos = PartIndexMap[size_t(partId)];
+    if (pos == 255 || pos >= int(PartHeaders.size())) return -1;
+    return pos;
+}
+
+int DictionaryTables::entryIndex(int partPos, qint64 ordinal) const {
+    if (partPos < 0 || partPos >= int(PartEntryLists.size())) return -1;
+    const auto& list = PartEntryLists[size_t(partPos)];
+    if (ordinal < 1 || ordinal > qint64(list.size())) return -1;
+    const std::int32_t e = list[size_t(ordinal - 1)];
+    return (e >= 0 && e < EntryCount()) ? e : -1;
+}
+
+const WordEntry* DictionaryTables::entry(qint64 index) const {
+    if (index < 0 || index >= qint64(Entries.size())) return nullptr;
+    return &Entries[size_t(index)];
+}
+
+const SubVoclHeader* DictionaryTables::partHeader(int partPos) const {
+    if (partPos < 0 || partPos >= int(PartHeaders.size())) return nullptr;
+    return &PartHeaders[size_t(partPos)];
+}
+
+int DictionaryTables::partEntryCount(int partPos) const {
+    const SubVoclHeader* h = partHeader(partPos);
+    if (!h) return 0;
+    return int(std::clamp<qint64>(h->EntryCount(), 0, WordIndexRecords));
+}
+
+const DictionaryTablesPtr& EmptyTables() {
+    static const DictionaryTablesPtr empty = std::make_shared<const DictionaryTables>();
+    return empty;
+}
+
+TablesResult
+ReadDictionaryTables(QIODevice& wif,
+                     const std::function<bool(int partId, SubVoclHeader& header)>& readPartHeader,
+                     const BitSet256& enabledParts) {
+    TablesResult result;
+    auto t = std::make_shared<DictionaryTables>();
+    result.tables = t;
+
+    const qint64 fileSize = wif.size();
+    const qint64 n = fileSize / WordEntrySize;
+    char headerBytes[WordIndexHeaderSize];
+    if (!wif.seek(0) || wif.read(headerBytes, WordIndexHeaderSize) != WordIndexHeaderSize) {
+        result.status = TablesStatus::NoHeader;
+        return result;
+    }
+    const WordIndexHeader header = WordIndexHeader::fromBytes(headerBytes);
+    t->WordIndexRecords = n;
+
+    // Part headers in ascending part id; the map takes the id the header itself names.
+    for (int p = 0; p <= header.HighestPartId; ++p) {
+        if (!header.PartSet.contains(p)) continue;
+        SubVoclHeader h;
+        if (!readPartHeader(p, h)) continue;
+        t->PartHeaders.push_back(h);
+        t->PartIndexMap[h.PartId()] = std::uint8_t(t->PartHeaders.size() - 1);
+    }
+    // At most 255 positions fit the map (255 means absent); more headers than that cannot be
+    // mapped, and since ids are 0..255 only the last header of an id is reachable anyway.
+    t->PartEntryLists.resize(t->PartHeaders.size());
+    for (size_t pos = 0; pos < t->PartHeaders.size(); ++pos)
+        t->PartEntryLists[pos].assign(size_t(t->partEntryCount(int(pos))), -1);
+
+    // The entry block: N records at offset 49, read in one piece and descrambled in place.
+    // Entry indexes are 32-bit: a larger table cannot be addressed.
+    const qint64 blockSize = n * WordEntrySize;
+    if (n > 0x7FFFFFFF) {
+        result.status = TablesStatus::NoEntries;
+        return result;
+    }
+    t->Entries.resize(size_t(n));
+    auto* block = reinterpret_cast<char*>(t->Entries.data());
+    if (!wif.seek(WordIndexHeaderSize) || (blockSize > 0 && wif.read(block, blockSize) != blockSize)) {
+        t->Entries.clear();
+        t->Entries.shrink_to_fit();
+        result.status = TablesStatus::NoEntries;
+        return result;
+    }
+    for (qint64 done = 0; done < blockSize;) {
+        const int chunk = int(std::min<qint64>(blockSize - done, qint64(1) << 30));
+        XorBuffer(block + done, chunk, DictionaryKey);
+        done += chunk;
+    }
+
+    // Keep the entries of the switched-on parts, in file order, compacting in place.
+    std::vector<std::int32_t> fill(t->PartHeaders.size(), 0);
+    qint64 kept = 0;
+    for (qint64 i = 0; i < n; ++i) {
+        const WordEntry& e = t->Entries[size_t(i)];
+        const int partId = e.PartId();
+        if (!enabledParts.contains(partId)) continue;
+        const int pos = t->partPosition(partId);
+        if (pos >= 0) {
+            auto& list = t->PartEntryLists[size_t(pos)];
+            std::int32_t& f = fill[size_t(pos)];
+            if (size_t(f) < list.size()) list[size_t(f)] = std::int32_t(kept);
+            ++f;
+        }
+        if (kept != i) t->Entries[size_t(kept)] = e;
+        ++kept;
+    }
+    t->Entries.resize(size_t(kept));
+    if (kept != n) t->Entries.shrink_to_fit();
+    result.status = TablesStatus::Loaded;
+    return result;
+}
+
+QByteArray ReadArticleFrom(QIODevice& partFile, const WordEntry& entry) {
+    const qint64 offset = qint64(SubVoclHeaderSize) + entry.ArticleOffset();
+    const qint64 length = entry.ArticleLength();
+    // Offset and length are checked against the file before anything is allocated.
+    if (entry.ArticleOffset() < 0 || length <= 0 || offset > partFile.size() - length) return {};
+    QByteArray article(length, Qt::Uninitialized);
+    if (!partFile.seek(offset) || partFile.read(article.data(), length) != length) return {};
+    return article;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collation
+
+namespace {
+
+// "ABCÇDEƏFGĞHXIİJKQLMNOÖPRSŞTUÜVYZabcçdeəfgğhxıijkqlmnoöprsştuüvyz" in code page 1254,
+// the schwa letters as 0xC6 and 0xE6.
+constexpr unsigned char AzAlphabet[] = "ABC\xC7"
+                                       "DE\xC6"
+                                       "FG\xD0"
+                                       "HXI\xDD"
+                                       "JKQLMNO\xD6"
+                                       "PRS\xDE"
+                                       "TU\xDC"
+                                       "VYZabc\xE7"
+                                       "de\xE6"
+                                       "fg\xF0"
+                                       "hx\xFD"
+                                       "ijkqlmno\xF6"
+                                       "prs\xFE"
+                                       "tu\xFC"
+                                       "vyz";
+static_assert(sizeof(AzAlphabet) == 65, "the alphabet has 64 letters");
+
+struct RankTable {
+    std::array<std::int16_t, 256> rank{};
+    constexpr RankTable() {
+        for (int b = 0; b < 256; ++b)
+            rank[size_t(b)] = std::int16_t(b);
+        for (int i = 63; i >= 0; --i)
+            rank[AzAlphabet[i]] = std::int16_t(129 + i); // first occurrence wins
+    }
+};
+constexpr RankTable AzRanks;
+
+} // namespace
+
+int CollationRankOfByte(bool is1254, std::uint8_t c) {
+    return is1254 ? AzRanks.rank[c] : int(c);
+}
+
+int CollationRank(bool is1254, const QByteArray& c) {
+    if (c.isEmpty()) return -1;
+    return CollationRankOfByte(is1254, std::uint8_t(c[0]));
+}
+
+std::uint8_t CompareKeyBytes(bool is1254, const std::uint8_t* a, int na, const std::uint8_t* b, int nb) {
+    const int n = na < nb ? na : nb;
+    int i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    const int ra = i < na ? CollationRankOfByte(is1254, a[i]) : -1;
+    const int rb = i < nb ? CollationRankOfByte(is1254, b[i]) : -1;
+    return ra < rb ? 0 : (ra == rb ? 1 : 2);
+}
+
+std::uint8_t CompareKeys(bool is1254, const QByteArray& a, const QByteArray& b) {
+    return CompareKeyBytes(is1254, reinterpret_cast<const std::uint8_t*>(a.constData()), int(a.size()),
+                           reinterpret_cast<const std::uint8_t*>(b.constData()), int(b.size()));
+}

@@ -1,0 +1,259 @@
+#pragma once
+// The on-disk records of a dictionary (descriptor, word index, part header) and the immutable
+// tables of one loaded dictionary with their checked access.
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <vector>
+
+class QIODevice;
+
+// A set of ids 0..255 kept as 32 bytes: id p is bit p mod 8 of byte p div 8.
+struct BitSet256 {
+    std::array<std::uint8_t, 32> bits{};
+
+    bool contains(int id) const {
+        return id >= 0 && id < 256 && ((bits[size_t(id) >> 3] >> (id & 7)) & 1) != 0;
+    }
+    void insert(int id) {
+        if (id >= 0 && id < 256)
+            bits[size_t(id) >> 3] = std::uint8_t(bits[size_t(id) >> 3] | (1u << (id & 7)));
+    }
+    void remove(int id) {
+        if (id >= 0 && id < 256)
+            bits[size_t(id) >> 3] = std::uint8_t(bits[size_t(id) >> 3] & ~(1u << (id & 7)));
+    }
+    void toggle(int id) { contains(id) ? remove(id) : insert(id); }
+    bool empty() const {
+        for (auto b : bits)
+            if (b) return false;
+        return true;
+    }
+    static BitSet256 of(std::initializer_list<int> ids) {
+        BitSet256 s;
+        for (int id : ids)
+            s.insert(id);
+        return s;
+    }
+    bool operator==(const BitSet256&) const = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Dictionary descriptor: one 4220-byte record of "groups.dgi".
+
+inline constexpr int DescriptorSize = 4220;
+inline constexpr int MaxDictionaries = 10;
+
+struct DictionaryDescriptor {
+    std::array<char, 61> Caption{};  // length-prefixed, at most 60 characters (Cyrillic letter code)
+    std::array<char, 61> BaseName{}; // length-prefixed, at most 60 characters
+    std::uint8_t Loaded = 0;         // 1 while the entries are loaded
+    BitSet256 EnabledParts;          // the parts switched on
+    std::array<char, 5> PaddingA{};  // carried, not read
+    std::array<std::int32_t, 8> RoleStyles{};
+    std::uint16_t ReservedA = 0;
+    std::uint16_t ReservedB = 0;
+    std::int32_t CodePage = 0;            // code page of the headwords and lookup keys
+    std::array<char, 9> KeyboardLayout{}; // length-prefixed, at most 8 characters
+    std::array<char, 3> PaddingB{};       // carried, not read
+    std::int32_t ReservedC = 0;
+    std::int32_t IconSize = 0;     // byte count of Icon as stored
+    std::array<char, 4000> Icon{}; // BMP picture file
+
+    // The text of the length-prefixed fields (length clamped to the field).
+    QByteArray captionText() const;
+    QByteArray baseNameText() const;
+    QByteArray keyboardLayoutText() const;
+    void setCaption(const QByteArray& text);
+    void setBaseName(const QByteArray& text);
+    void setKeyboardLayout(const QByteArray& text);
+    // The icon's bytes: IconSize clamped to 0..4000.
+    QByteArray iconBytes() const;
+
+    static DictionaryDescriptor fromBytes(const char* record); // DescriptorSize bytes
+    void toBytes(char* record) const;                          // DescriptorSize bytes
+};
+
+// The ten compiled-in descriptors (number n at index n - 1).
+const std::array<DictionaryDescriptor, MaxDictionaries>& DefaultDescriptors();
+
+// A base name is used for file names only when it is a plain file-name stem: no separators,
+// no "..", no NUL, no wildcards. The empty stem is accepted (it names no real file).
+bool IsSafeBaseName(const QByteArray& baseName);
+
+// ---------------------------------------------------------------------------------------------
+// Word index (".wif"): a 49-byte header, then 76-byte entries scrambled as one block.
+
+inline constexpr int WordIndexHeaderSize = 49;
+inline constexpr int WordEntrySize = 76;
+inline constexpr int SubVoclHeaderSize = 7295;
+
+struct WordIndexHeader {
+    std::uint8_t HighestPartId = 0;
+    BitSet256 PartSet;
+    static WordIndexHeader fromBytes(const char* header); // WordIndexHeaderSize bytes
+};
+
+// One headword entry exactly as stored (after descrambling); fields are read on demand.
+struct WordEntry {
+    std::array<char, WordEntrySize> raw;
+
+    QByteArray Headword() const;  // at most 30 bytes
+    QByteArray LookupKey() const; // at most 32 bytes
+    std::int32_t ArticleOffset() const;
+    std::int32_t ArticleLength() const;
+    std::uint8_t PartId() const { return std::uint8_t(raw[72]); }
+    // The lookup key in place, for comparisons without allocation.
+    const std::uint8_t* keyData() const { return reinterpret_cast<const std::uint8_t*>(raw.data() + 32); }
+    int keyLength() const {
+        const int n = std::uint8_t(raw[31]);
+        return n > 32 ? 32 : n;
+    }
+};
+static_assert(sizeof(WordEntry) == WordEntrySize, "WordEntry must be the 76-byte record");
+
+// Gives the lookup key of an entry as a string.
+inline QByteArray EntryKey(const WordEntry& entry) {
+    return entry.LookupKey();
+}
+
+// The 7295-byte header of a part file (".wbf"), kept as stored.
+struct SubVoclHeader {
+    std::array<char, SubVoclHeaderSize> raw;
+
+    QByteArray PartCaption() const; // at most 200 bytes
+    std::int32_t EntryCount() const;
+    std::int32_t PartLCID() const;
+    std::uint8_t PartId() const { return std::uint8_t(raw[290]); }
+    // Glyph bytes, their stored sizes clamped to the fields (4000 and 3000).
+    QByteArray ButtonGlyph() const;
+    QByteArray GridGlyph() const;
+};
+
+// Storage of large tables: the pages of a block this size are backed by huge pages where the
+// system offers them, so that filling a fresh table of millions of entries does not pay one page
+// fault per 4 KiB.
+inline constexpr std::size_t LargeBlockBytes = std::size_t(4) << 20;
+void* AllocateTableBlock(std::size_t bytes);
+void FreeTableBlock(void* p, std::size_t bytes);
+
+// Allocator that leaves trivially constructible elements uninitialised (the entry block is read
+// straight over them, so zero-filling it first would only cost time) and places large tables
+// with AllocateTableBlock.
+template <class T> struct UninitAllocator {
+    using value_type = T;
+    UninitAllocator() = default;
+    template <class U> UninitAllocator(const UninitAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateTableBlock(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) { FreeTableBlock(p, n * sizeof(T)); }
+    template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U> bool operator==(const UninitAllocator<U>&) const { return true; }
+};
+
+using WordEntryArray = std::vector<WordEntry, UninitAllocator<WordEntry>>;
+
+// The tables of one loaded dictionary. Built once, then shared read-only: the GUI thread swaps in
+// a new object on every (re)load and a worker keeps its own reference for as long as it reads.
+struct DictionaryTables {
+    qint64 WordIndexRecords = 0;            // records the word index file holds (bounds every part's count)
+    WordEntryArray Entries;                 // the entries of the switched-on parts, in file order
+    std::vector<SubVoclHeader> PartHeaders; // ascending part file order
+    std::array<std::uint8_t, 256> PartIndexMap; // part id -> part position; 255 = no header
+    // Per part position: EntryOrdinal - 1 -> entry index; -1 where no entry was filled in.
+    std::vector<std::vector<std::int32_t>> PartEntryLists;
+
+    DictionaryTables() { PartIndexMap.fill(255); }
+
+    int EntryCount() const { return int(Entries.size()); }
+    // Part position of a part id, or -1.
+    int partPosition(int partId) const;
+    // Entry index of the entry with the 1-based `ordinal` in part position `partPos`, or -1.
+    int entryIndex(int partPos, qint64 ordinal) const;
+    // The entry at `index`, or nullptr when the index lies outside the table.
+    const WordEntry* entry(qint64 index) const;
+    // The header at a part position, or nullptr.
+    const SubVoclHeader* partHeader(int partPos) const;
+    // A part's EntryCount as used for allocation: clamped to 0..WordIndexRecords.
+    int partEntryCount(int partPos) const;
+};
+
+using DictionaryTablesPtr = std::shared_ptr<const DictionaryTables>;
+
+// An empty table (no parts, no entries); shared, never null.
+const DictionaryTablesPtr& EmptyTables();
+
+enum class TablesStatus {
+    NoHeader,  // the word index header could not be read: no parts, no entries
+    NoEntries, // the entry block could not be read whole: part headers only
+    Loaded,
+};
+
+struct TablesResult {
+    std::shared_ptr<DictionaryTables> tables;
+    TablesStatus status = TablesStatus::NoHeader;
+};
+
+// Reads a word index from `wif` (positioned anywhere; size from the device) and the part headers
+// through `readPartHeader` (part id -> header bytes; false when the part file cannot be read),
+// keeping the entries of the parts in `enabledParts`.
+TablesResult
+ReadDictionaryTables(QIODevice& wif,
+                     const std::function<bool(int partId, SubVoclHeader& header)>& readPartHeader,
+                     const BitSet256& enabledParts);
+
+// The article of `entry` from its open part file, still scrambled; empty when its offset and
+// length do not lie inside the file.
+QByteArray ReadArticleFrom(QIODevice& partFile, const WordEntry& entry);
+
+// ---------------------------------------------------------------------------------------------
+// Lookup in collation order.
+
+// Rank of a byte: in code page 1254 the Azerbaijani letters rank 129..192 in alphabet order,
+// every other byte ranks as its value.
+int CollationRank(bool is1254, const QByteArray& c);
+int CollationRankOfByte(bool is1254, std::uint8_t c);
+// 0: a below b, 1: equal, 2: a above b; only the first differing byte counts.
+std::uint8_t CompareKeys(bool is1254, const QByteArray& a, const QByteArray& b);
+std::uint8_t CompareKeyBytes(bool is1254, const std::uint8_t* a, int na, const std::uint8_t* b, int nb);
+inline bool IsCodePage1254(int codePage) {
+    return codePage == 1254;
+}
+
+// The bisection of the lookup over `count` keys, key(i) for 1-based i: the 0-based result row.
+template <class KeyAt> int FindKeyRow(bool is1254, const QByteArray& query, int count, KeyAt keyAt) {
+    const auto* q = reinterpret_cast<const std::uint8_t*>(query.constData());
+    const int nq = int(query.size());
+    auto cmp = [&](int i) {
+        const std::uint8_t* k = nullptr;
+        int nk = 0;
+        keyAt(i, k, nk);
+        return CompareKeyBytes(is1254, q, nq, k, nk);
+    };
+    int lo = 1;
+    int hi = count;
+    if (cmp(count) != 0) {
+        lo = count;
+    } else {
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (cmp(mid) == 0)
+                hi = mid;
+            else
+                lo = mid;
+        }
+    }
+    if (lo < count && cmp(lo) == 2) ++lo;
+    return lo - 1;
+}

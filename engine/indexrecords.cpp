@@ -1,0 +1,181 @@
+#include "engine/indexrecords.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString withExtension(const QString& path, const char* extension) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > slash ? path.left(dot) : path;
+    return base + QLatin1String(extension);
+}
+
+int openForReading(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+std::int64_t sizeOf(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return std::int64_t(st.st_size);
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+QString IndexFileReader::EntryFileName(const QString& tibPath) { return withExtension(tibPath, ".ID2"); }
+QString IndexFileReader::PositionFileName(const QString& tibPath) { return withExtension(tibPath, ".ID3"); }
+
+IndexFileReader::IndexFileReader(const QString& tibPath) : tib_(tibPath) {}
+
+IndexFileReader::~IndexFileReader() { close(); }
+
+void IndexFileReader::close() {
+    closeFd(tibFd_);
+    closeFd(id2Fd_);
+    closeFd(id3Fd_);
+    words_ = entries_ = positions_ = 0;
+}
+
+bool IndexFileReader::open() {
+    close();
+    tibFd_ = openForReading(tib_);
+    id2Fd_ = openForReading(EntryFileName(tib_));
+    const std::int64_t tibSize = sizeOf(tibFd_);
+    const std::int64_t id2Size = sizeOf(id2Fd_);
+    if (tibSize < 0 || id2Size < 0 || !openPositions()) {
+        close();
+        return false;
+    }
+    words_ = tibSize / IndexWordRecordSize;
+    entries_ = id2Size / IndexEntryRecordSize;
+    return true;
+}
+
+bool IndexFileReader::openPositions() {
+    closeFd(id3Fd_);
+    id3Fd_ = openForReading(PositionFileName(tib_));
+    const std::int64_t size = sizeOf(id3Fd_);
+    if (size < 0) {
+        closeFd(id3Fd_);
+        positions_ = 0;
+        return false;
+    }
+    positions_ = size / IndexPositionRecordSize;
+    return true;
+}
+
+bool IndexFileReader::readAt(int fd, std::int64_t offset, std::int64_t size, char* buffer) const {
+    if (fd < 0 || offset < 0 || size < 0) return false;
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t r = ::pread(fd, buffer + done, size_t(size - done), off_t(offset + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0) return false; // a short read is a failure
+        done += r;
+    }
+    return true;
+}
+
+bool IndexFileReader::readWord(std::int64_t i, IndexWordRecord& out) const {
+    if (i < 0 || i >= words_) return false;
+    char buf[IndexWordRecordSize];
+    if (!readAt(tibFd_, i * IndexWordRecordSize, IndexWordRecordSize, buf)) return false;
+    out = DecodeWordRecord(buf);
+    return true;
+}
+
+std::int64_t IndexFileReader::findWord(const IndexWord& word) const {
+    std::int64_t lo = 0;
+    std::int64_t hi = words_ - 1;
+    char buf[IndexWordRecordSize];
+    while (lo <= hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (!readAt(tibFd_, mid * IndexWordRecordSize, IndexWordRecordSize, buf)) return -1;
+        const int c = CompareIndexWords(reinterpret_cast<const unsigned char*>(buf), word.data());
+        if (c == 0) return mid;
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -1;
+}
+
+bool IndexFileReader::readEntryRuns(std::int64_t i, const IndexWordRecord& word,
+                                    std::vector<IndexEntryRun>& out) const {
+    out.clear();
+    const std::int64_t first = word.FirstEntryRecord;
+    if (first > entries_) return false;
+    std::int64_t count = word.EntryRecordCount;
+    if (count == SaturatedCount) {
+        // The true count runs up to the next word's first record, or to the end of the file.
+        std::int64_t end = entries_;
+        if (i + 1 < words_) {
+            IndexWordRecord next;
+            if (!readWord(i + 1, next)) return false;
+            end = next.FirstEntryRecord;
+        }
+        count = end - first;
+        if (count < std::int64_t(SaturatedCount)) return false;
+    }
+    if (count == 0 || first + count > entries_) return false;
+    // One more record when there is one: it closes a saturated last run.
+    const std::int64_t readCount = first + count < entries_ ? count + 1 : count;
+    std::vector<char> buf;
+    try {
+        buf.resize(size_t(readCount * IndexEntryRecordSize));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!readAt(id2Fd_, first * IndexEntryRecordSize, readCount * IndexEntryRecordSize, buf.data()))
+        return false;
+    out.reserve(size_t(count));
+    for (std::int64_t k = 0; k < count; ++k) {
+        const IndexEntryRecord r = DecodeEntryRecord(buf.data() + k * IndexEntryRecordSize);
+        IndexEntryRun run{r.EntryOrdinal, r.FirstPositionRecord, r.PositionRecordCount, r.PartId};
+        if (r.PositionRecordCount == SaturatedCount) {
+            std::int64_t end = positions_;
+            if (k + 1 < readCount) end = DecodeEntryRecord(buf.data() + (k + 1) * IndexEntryRecordSize).FirstPositionRecord;
+            run.PositionRecordCount = end - std::int64_t(r.FirstPositionRecord);
+            if (run.PositionRecordCount < std::int64_t(SaturatedCount)) {
+                out.clear();
+                return false;
+            }
+        }
+        if (run.PositionRecordCount == 0 ||
+            std::int64_t(run.FirstPositionRecord) + run.PositionRecordCount > positions_) {
+            out.clear();
+            return false;
+        }
+        out.push_back(run);
+    }
+    return true;
+}
+
+bool IndexFileReader::readPositions(std::int64_t first, std::int64_t count,
+                                    std::vector<IndexPositionRecord>& out) const {
+    out.clear();
+    if (first < 0 || count < 0 || first + count > positions_) return false;
+    std::vector<char> buf(size_t(count * IndexPositionRecordSize));
+    if (count > 0 && !readAt(id3Fd_, first * IndexPositionRecordSize, count * IndexPositionRecordSize, buf.data()))
+        return false;
+    out.reserve(size_t(count));
+    for (std::int64_t k = 0; k < count; ++k)
+        out.push_back(DecodePositionRecord(buf.data() + k * IndexPositionRecordSize));
+    return true;
+}

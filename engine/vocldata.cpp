@@ -1,0 +1,505 @@
+#include "engine/vocldata.h"
+
+#include "engine/filecase.h"
+
+#include "articleview/ArticleView.h"
+#include "foundation/AlphaCnv.h"
+#include "foundation/RecFiles.h"
+#include "foundation/codepages.h"
+#include "foundation/langdata.h"
+#include "foundation/numbers.h"
+#include "foundation/password.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolButton>
+#include <QVariant>
+
+#include <algorithm>
+
+QWidget* PlaceholderSoundButton(QWidget* owner, int dictionary, int partId, int soundNumber) {
+    auto* button = new QToolButton(owner);
+    button->setFixedSize(19, 19);
+    button->setProperty("Dictionary", dictionary);
+    button->setProperty("PartId", partId);
+    button->setProperty("SoundNumber", soundNumber);
+    return button;
+}
+
+QString WritablePath(const QString& path) {
+    const QString existing = filecase::ResolveFileCase(path);
+    if (QFileInfo(existing).isFile()) return existing;
+    const QFileInfo info(path);
+    QString folder = filecase::ResolveFileCase(info.path());
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder + info.fileName();
+}
+
+Vocabulary::Vocabulary(const QString& mainSystemDir) : MainSystemDir(mainSystemDir) {
+    const auto& defaults = DefaultDescriptors();
+    for (int n = 1; n <= MaxDictionaries; ++n)
+        Dictionaries[size_t(n)] = defaults[size_t(n - 1)];
+    tables_.fill(EmptyTables());
+}
+
+void Vocabulary::StartUp() {
+    ReadDescriptors(MainSystemDir + QStringLiteral("groups.dgi"));
+    ScanAvailableDictionaries();
+    tables_.fill(EmptyTables());
+}
+
+void Vocabulary::ShutDown() {
+    WriteDescriptors();
+    tables_.fill(EmptyTables());
+    for (auto& list : marks_)
+        for (auto& m : list)
+            NotepadARRAY().swap(m);
+    for (auto& kept : keptMarks_)
+        kept = NotepadBlocks{};
+    for (auto& r : SearchResults)
+        SearchResultsArray().swap(r);
+    FilterList.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Descriptors
+
+void Vocabulary::ReadDescriptors(const QString& path) {
+    QFile file(filecase::ResolveFileCase(path));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const qint64 count = std::min<qint64>(file.size() / DescriptorSize, MaxDictionaries);
+    if (count <= 0) return;
+    QByteArray bytes(count * DescriptorSize, Qt::Uninitialized);
+    if (file.read(bytes.data(), bytes.size()) != bytes.size()) return;
+    DictionaryCount = std::int32_t(count);
+    for (int n = 1; n <= count; ++n) {
+        DictionaryDescriptor d =
+            DictionaryDescriptor::fromBytes(bytes.constData() + (n - 1) * DescriptorSize);
+        // Nothing is loaded at start-up: a flag left set by a run that did not end normally is stale.
+        d.Loaded = 0;
+        Dictionaries[size_t(n)] = d;
+    }
+}
+
+bool Vocabulary::hasSafeBaseName(int d) const {
+    return IsDictionaryNumber(d) && IsSafeBaseName(Dictionaries[size_t(d)].baseNameText());
+}
+
+void Vocabulary::ScanAvailableDictionaries() {
+    AvailableDictionaries = BitSet256{};
+    for (int n = 1; n <= DictionaryCount && n <= MaxDictionaries; ++n) {
+        if (!hasSafeBaseName(n)) continue;
+        const QString base = QString::fromLatin1(Dictionaries[size_t(n)].baseNameText());
+        if (filecase::FolderHasFile(dictFolder(), base, QStringLiteral(".wif")))
+            AvailableDictionaries.insert(n);
+    }
+}
+
+void Vocabulary::WriteDescriptors() {
+    const int count = std::clamp(DictionaryCount, 0, MaxDictionaries);
+    QByteArray image(qsizetype(count) * DescriptorSize, '\0');
+    for (int n = 1; n <= count; ++n) {
+        char* r = image.data() + (n - 1) * DescriptorSize;
+        Dictionaries[size_t(n)].toBytes(r);
+        r[122] = 0; // a Loaded flag is never stored: nothing is loaded when the file is read
+    }
+    WriteWholeFile(image, WritablePath(MainSystemDir + QStringLiteral("groups.dgi")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths
+
+QString Vocabulary::WordIndexPath(int d) const {
+    if (!hasSafeBaseName(d)) return {};
+    const QString base = QString::fromLatin1(Dictionaries[size_t(d)].baseNameText());
+    return filecase::ResolveFileCase(dictFolder() + base + QStringLiteral(".wif"));
+}
+
+QString Vocabulary::PartFilePath(int d, int partId, const char* extension) const {
+    if (!hasSafeBaseName(d)) return {};
+    const QString base = QString::fromLatin1(Dictionaries[size_t(d)].baseNameText());
+    return filecase::ResolveFileCase(dictFolder() + base + IntToStrZero(partId, 3) +
+                                     QLatin1String(extension));
+}
+
+QString Vocabulary::NotepadPath(int d) const {
+    if (!hasSafeBaseName(d)) return {};
+    const QString base = QString::fromLatin1(Dictionaries[size_t(d)].baseNameText());
+    return MainSystemDir + QStringLiteral("NOTEPADS/") + base + QStringLiteral(".npl");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+DictionaryTablesPtr Vocabulary::Tables(int d) const {
+    if (!IsDictionaryNumber(d)) return EmptyTables();
+    return tables_[size_t(d)];
+}
+
+NotepadARRAY* Vocabulary::ListMarks(int list, int d) {
+    if (list < 1 || list > 3 || !IsDictionaryNumber(d)) return nullptr;
+    return &marks_[size_t(list)][size_t(d)];
+}
+
+const NotepadARRAY* Vocabulary::ListMarks(int list, int d) const {
+    if (list < 1 || list > 3 || !IsDictionaryNumber(d)) return nullptr;
+    return &marks_[size_t(list)][size_t(d)];
+}
+
+void Vocabulary::ResetDictionaries() {
+    for (int d = 1; d <= MaxDictionaries; ++d) {
+        const DictionaryTablesPtr& old = tables_[size_t(d)];
+        if (old->EntryCount() == 0) continue;
+        // Entries go; part headers, maps and lists stay as they were.
+        auto t = std::make_shared<DictionaryTables>();
+        t->WordIndexRecords = old->WordIndexRecords;
+        t->PartHeaders = old->PartHeaders;
+        t->PartIndexMap = old->PartIndexMap;
+        t->PartEntryLists = old->PartEntryLists;
+        tables_[size_t(d)] = t;
+    }
+    CurrentDictionary = 1;
+}
+
+void Vocabulary::LoadAllDictionaries() {
+    for (int n = 1; n <= DictionaryCount && n <= MaxDictionaries; ++n)
+        LoadDictionary(n, Dictionaries[size_t(n)].EnabledParts);
+}
+
+void Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
+    if (!IsDictionaryNumber(d)) return;
+    const DictionaryTablesPtr old = tables_[size_t(d)];
+    NotepadARRAY& userMarks = marks_[lmUserList][size_t(d)];
+    NotepadARRAY& gameMarks = marks_[lmGameList][size_t(d)];
+
+    // The marks in memory, by part and ordinal, so that they outlive the old table.
+    CaptureNotepadBlocks(*old, userMarks, keptMarks_[size_t(d)]);
+    NotepadBlocks game;
+    const bool hadGame = !gameMarks.empty();
+    if (hadGame) CaptureNotepadBlocks(*old, gameMarks, game);
+
+    TablesResult result;
+    result.tables = std::make_shared<DictionaryTables>();
+    const QString wifPath = WordIndexPath(d);
+    QFile wif(wifPath);
+    if (!wifPath.isEmpty() && wif.open(QIODevice::ReadOnly)) {
+        auto readPartHeader = [&](int partId, SubVoclHeader& header) {
+            QFile part(PartFilePath(d, partId, ".wbf"));
+            if (!part.open(QIODevice::ReadOnly)) return false;
+            return part.read(header.raw.data(), SubVoclHeaderSize) == SubVoclHeaderSize;
+        };
+        result = ReadDictionaryTables(wif, readPartHeader, enabledParts);
+        wif.close();
+    }
+    const DictionaryTablesPtr t = result.tables;
+    tables_[size_t(d)] = t;
+
+    // Every mark list follows the new table, whatever the outcome of the load.
+    ApplyNotepadBlocks(*t, keptMarks_[size_t(d)], userMarks);
+    if (hadGame)
+        ApplyNotepadBlocks(*t, game, gameMarks);
+    else
+        gameMarks.clear();
+    if (!SearchResults[size_t(d)].empty() || !marks_[lmSearchList][size_t(d)].empty()) MarkSearchResults(d);
+
+    if (result.status != TablesStatus::Loaded) return;
+    Dictionaries[size_t(d)].Loaded = 1;
+    const QString npl = NotepadPath(d);
+    if (!npl.isEmpty() && QFileInfo(filecase::ResolveFileCase(npl)).isFile()) LoadNotepad(d, npl, true);
+}
+
+void Vocabulary::CloseDictionaries() {
+    for (int d = 1; d <= MaxDictionaries; ++d) {
+        const DictionaryTablesPtr old = tables_[size_t(d)];
+        if (old->EntryCount() == 0) continue;
+        const QString npl = NotepadPath(d);
+        if (!npl.isEmpty()) SaveNotepad(d, marks_[lmUserList][size_t(d)], npl);
+        for (int list = 1; list <= 3; ++list)
+            NotepadARRAY().swap(marks_[size_t(list)][size_t(d)]);
+        keptMarks_[size_t(d)] = NotepadBlocks{};
+        auto t = std::make_shared<DictionaryTables>();
+        t->WordIndexRecords = old->WordIndexRecords;
+        t->PartHeaders = old->PartHeaders;
+        t->PartIndexMap = old->PartIndexMap;
+        t->PartEntryLists = old->PartEntryLists;
+        tables_[size_t(d)] = t;
+        Dictionaries[size_t(d)].Loaded = 0;
+    }
+    CurrentDictionary = 1;
+}
+
+int Vocabulary::SetupPartButtons(int d) {
+    const DictionaryTablesPtr t = Tables(d);
+    const int parts = int(t->PartHeaders.size());
+    int result = 0;
+    for (int i = 1; i <= PartButtonCount; ++i) {
+        QAbstractButton* button = PartButtons[size_t(i - 1)];
+        if (!button) continue;
+        if (i > parts) {
+            button->setVisible(false);
+            continue;
+        }
+        const SubVoclHeader& h = t->PartHeaders[size_t(i - 1)];
+        result = i;
+        button->setChecked(IsDictionaryNumber(d) &&
+                           Dictionaries[size_t(d)].EnabledParts.contains(h.PartId()));
+        QPixmap glyph;
+        const QByteArray glyphBytes = h.ButtonGlyph();
+        if (glyphBytes.isEmpty() || !glyph.loadFromData(glyphBytes, "BMP"))
+            button->setIcon(QIcon());
+        else
+            button->setIcon(QIcon(glyph));
+        button->setProperty("Tag", int(h.PartId()));
+        button->setVisible(true);
+        std::uint8_t k = 0;
+        QByteArray text = SelectVariant(std::uint8_t(CurrentLang), h.PartCaption(), k);
+        if (k == 0) text = CyrToLatin(text);
+        const int codePage = k > 4 ? LangCodePages[0] : LangCodePages[k];
+        button->setToolTip(DecodeText(text, std::uint16_t(codePage)));
+        button->update();
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup
+
+int Vocabulary::FindEntry(const QByteArray& query, int d) const {
+    const DictionaryTablesPtr tp = Tables(d);
+    const DictionaryTables& t = *tp;
+    const int n = t.EntryCount();
+    if (n == 0) return 0;
+    if (ListMode != lmFull) return FindFilteredEntry(query, d);
+    if (query.isEmpty()) return 0;
+    const bool is1254 = IsCodePage1254(Dictionaries[size_t(d)].CodePage);
+    const WordEntry* entries = t.Entries.data();
+    return FindKeyRow(is1254, query, n, [entries](int i, const std::uint8_t*& key, int& length) {
+        const WordEntry& e = entries[i - 1];
+        key = e.keyData();
+        length = e.keyLength();
+    });
+}
+
+int Vocabulary::FindFilteredEntry(const QByteArray& query, int d) const {
+    if (query.isEmpty()) return 0;
+    const int m = int(FilterList.size());
+    if (m == 0) return 0;
+    const DictionaryTablesPtr tp = Tables(d);
+    const DictionaryTables& t = *tp;
+    const bool is1254 = IsDictionaryNumber(d) && IsCodePage1254(Dictionaries[size_t(d)].CodePage);
+    const std::int32_t* filter = FilterList.data();
+    return FindKeyRow(is1254, query, m, [&t, filter](int i, const std::uint8_t*& key, int& length) {
+        const WordEntry* e = t.entry(filter[i - 1]);
+        key = e ? e->keyData() : nullptr;
+        length = e ? e->keyLength() : 0;
+    });
+}
+
+QByteArray Vocabulary::ToDictionaryCodePage(int d, const QString& text) const {
+    const int codePage = IsDictionaryNumber(d) ? Dictionaries[size_t(d)].CodePage : 0;
+    return WideToAnsiCP(text, codePage);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Articles
+
+QByteArray Vocabulary::ReadArticle(const QByteArray& baseName, const WordEntry& entry) const {
+    if (!IsSafeBaseName(baseName)) return {};
+    QFile file(filecase::ResolveFileCase(dictFolder() + QString::fromLatin1(baseName) +
+                                         IntToStrZero(entry.PartId(), 3) + QStringLiteral(".wbf")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return ReadArticleFrom(file, entry);
+}
+
+void Vocabulary::RenderEntryTag(TArticleView& view, const char* tag, bool& lineStart, bool& breakFlag) {
+    const std::uint8_t kind = std::uint8_t(tag[1]);
+    const std::uint8_t a = std::uint8_t(tag[2]);
+    const std::uint8_t b = std::uint8_t(tag[3]);
+    switch (kind) {
+    case tkStyle:
+        if (a < ArticleStyleCount) {
+            const ArticleStyle& s = ArticleStyles[a];
+            CurrentPaneStyle = s.PaneStyleNo;
+            CurrentCodePage = s.CodePage;
+            CurrentLCID = s.StyleLCID;
+        }
+        break;
+    case tkLevel:
+        if (a > 20) break;
+        if (!breakFlag) lineStart = true;
+        if (a >= 1) {
+            TParaMetrics m;
+            m.LeftIndent = 10 * a;
+            m.RightIndent = 5;
+            m.FirstLineIndent = 10 * a - 10;
+            m.LineSpacing = 1;
+            m.ParaSpacing = 2;
+            m.ControlPadding.Left = 2;
+            m.ControlPadding.Top = 0;
+            m.ControlPadding.Right = 2;
+            m.ControlPadding.Bottom = 2;
+            view.SetParaMetrics(m);
+        }
+        break;
+    case tkWideChar: {
+        // Rendered like a text run: at the start of a line it starts its own paragraph.
+        const QString ch(QChar(char16_t(a + 256 * b)));
+        if (lineStart)
+            view.AppendLines(ch, CurrentPaneStyle);
+        else
+            view.AppendText(ch, CurrentPaneStyle);
+        lineStart = false;
+        breakFlag = false;
+        break;
+    }
+    case tkHighlightOn:
+        view.SetHighlight(true);
+        break;
+    case tkHighlightOff:
+        view.SetHighlight(false);
+        break;
+    case tkSound: {
+        QWidget* button = SoundButtons
+                              ? SoundButtons(&view, CurrentDictionary, CurrentPart, a * 256 + b)
+                              : PlaceholderSoundButton(&view, CurrentDictionary, CurrentPart, a * 256 + b);
+        if (button) view.InsertControlItem(button, false, lineStart);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Vocabulary::RenderArticle(TArticleView& view, const QByteArray& text) {
+    bool lineStart = true;
+    bool breakFlag = false;
+    const qint64 n = text.size();
+    const char* p = text.constData();
+    qint64 i = 0;
+    while (i < n) {
+        const char c = p[i];
+        if (c == '\x01') {
+            if (n - i < TagSize) break; // a tag cut off at the end ends the article
+            RenderEntryTag(view, p + i, lineStart, breakFlag);
+            i += TagSize;
+            continue;
+        }
+        if (c == '\r') {
+            if (lineStart) view.AppendLines(QStringLiteral(" "), CurrentPaneStyle);
+            ++i;
+            if (i < n && p[i] == '\n') ++i;
+            lineStart = true;
+            breakFlag = true;
+            continue;
+        }
+        qint64 j = i;
+        while (j < n && p[j] != '\x01' && p[j] != '\r')
+            ++j;
+        const QString run = DecodeText(QByteArray::fromRawData(p + i, j - i),
+                                       std::uint16_t(CurrentLCID == 0 ? 0 : CurrentCodePage));
+        if (lineStart)
+            view.AppendLines(run, CurrentPaneStyle);
+        else
+            view.AppendText(run, CurrentPaneStyle);
+        lineStart = false;
+        breakFlag = false;
+        i = j;
+    }
+    view.LayoutAll();
+    view.update();
+}
+
+void Vocabulary::RenderGameTag(std::uint8_t mode, TArticleView& view, const char* tag) {
+    const std::uint8_t kind = std::uint8_t(tag[1]);
+    const std::uint8_t a = std::uint8_t(tag[2]);
+    const std::uint8_t b = std::uint8_t(tag[3]);
+    if (kind == tkStyle) {
+        if (a < ArticleStyleCount) {
+            const ArticleStyle& s = ArticleStyles[a];
+            CurrentCodePage = s.CodePage;
+            CurrentLCID = s.StyleLCID;
+            CurrentGameStyle = mode == 0 ? s.GameStyleNo : s.GameStyleNo + 21;
+        } else {
+            CurrentGameStyle = 1;
+        }
+        const int styles = view.Style() ? view.Style()->TextStyles().Count() : 0;
+        if (CurrentGameStyle < 0 || CurrentGameStyle >= styles) CurrentGameStyle = 0;
+    } else if (kind == tkWideChar) {
+        view.AppendText(QString(QChar(char16_t(a + 256 * b))), CurrentGameStyle);
+    }
+}
+
+QByteArray Vocabulary::HighlightHits(int d, int partPos, int ordinalIndex,
+                                     const DynOneIdxRecordArray& hits) const {
+    const DictionaryTablesPtr t = Tables(d);
+    const WordEntry* e = t->entry(t->entryIndex(partPos, qint64(ordinalIndex) + 1));
+    if (!e) return {};
+    QByteArray article = ReadArticle(Dictionaries[size_t(d)].baseNameText(), *e);
+    XorBuffer(article, DictionaryKey);
+    return InsertHighlightTags(article, hits);
+}
+
+bool Vocabulary::HasGameTranslation(int d, int entryIndex) const {
+    const DictionaryTablesPtr t = Tables(d);
+    const WordEntry* e = t->entry(entryIndex);
+    if (!e) return false;
+    QByteArray article = ReadArticle(Dictionaries[size_t(d)].baseNameText(), *e);
+    XorBuffer(article, DictionaryKey);
+    return ArticleHasTranslation(article);
+}
+
+// ---------------------------------------------------------------------------------------------
+// User lists
+
+QByteArray Vocabulary::BuildNotepadImage(int d, const NotepadARRAY& marks) const {
+    if (!IsDictionaryNumber(d)) return {};
+    return BuildNotepadBytes(d, *Tables(d), marks, keptMarks_[size_t(d)]);
+}
+
+void Vocabulary::SaveNotepad(int d, const NotepadARRAY& marks, const QString& path) const {
+    if (!IsDictionaryNumber(d) || path.isEmpty()) return;
+    WriteWholeFile(BuildNotepadImage(d, marks), WritablePath(path));
+}
+
+int Vocabulary::LoadNotepad(int d, const QString& path, bool sameDictionaryOnly) {
+    QFile file(filecase::ResolveFileCase(path));
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return 0;
+    NotepadHeader header;
+    if (!ReadNotepadHeader(file, header)) return 0;
+    const int n = header.DictionaryNumber;
+    if (n != d && sameDictionaryOnly) return n;
+    if (!IsDictionaryNumber(n)) return 0;
+    const DictionaryTablesPtr t = Tables(n);
+    const NotepadBlocks blocks = ReadNotepadBlocks(file, header, *t);
+    ApplyNotepadBlocks(*t, blocks, marks_[lmUserList][size_t(n)]);
+    // The file's marks of parts that are not in memory are kept for writing back.
+    if (Dictionaries[size_t(n)].Loaded) MergeNotepadBlocks(blocks, keptMarks_[size_t(n)]);
+    return n;
+}
+
+void Vocabulary::MarkSearchResults(int d) {
+    if (!IsDictionaryNumber(d)) return;
+    const DictionaryTablesPtr t = Tables(d);
+    NotepadARRAY& marks = marks_[lmSearchList][size_t(d)];
+    const SearchResultsArray& results = SearchResults[size_t(d)];
+    marks.assign(size_t(t->EntryCount()), 0);
+    for (const SearchResultRecord& r : results) {
+        if (r.Hits.empty() || !Dictionaries[size_t(d)].EnabledParts.contains(r.PartId)) continue;
+        const int pos = t->partPosition(r.PartId);
+        const int e = t->entryIndex(pos, r.Hits.front().EntryOrdinal);
+        if (e >= 0) marks[size_t(e)] = 1;
+    }
+}
+
+void Vocabulary::BuildFilterList() {
+    FilterList.clear();
+    const NotepadARRAY* m = ListMarks(ListMode, CurrentDictionary);
+    if (!m) return;
+    const size_t n = std::min(m->size(), size_t(EntryCounts(CurrentDictionary)));
+    for (size_t i = 0; i < n; ++i)
+        if ((*m)[i] != 0) FilterList.push_back(std::int32_t(i));
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The dictionary engine's state and routines: descriptors, loaded dictionaries, lookup, articles,
+// user lists. One Vocabulary object owns all of it; the dictionary program keeps one, tests build
+// their own. Everything here runs on the GUI thread, except that the tables of a dictionary are
+// handed to workers as an immutable snapshot (Tables()).
+#include "engine/articles.h"
+#include "engine/dicttables.h"
+#include "engine/searchresults.h"
+#include "engine/userlists.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QWidget;
+class TArticleView;
+
+// Values of ListMode.
+enum TListMode : std::uint8_t { lmFull = 0, lmUserList = 1, lmGameList = 2, lmSearchList = 3 };
+
+inline constexpr int PartButtonCount = 12;
+
+// Makes the inline button of a sound tag. The sound module installs the real one; until then a
+// plain tool button stands in. The view owns the returned widget.
+using SoundButtonFactory =
+    std::function<QWidget*(QWidget* owner, int dictionary, int partId, int soundNumber)>;
+// The stand-in: a QToolButton carrying "Dictionary", "PartId" and "SoundNumber" properties.
+QWidget* PlaceholderSoundButton(QWidget* owner, int dictionary, int partId, int soundNumber);
+
+class Vocabulary {
+public:
+    // `mainSystemDir`: the program folder, ending in "/".
+    explicit Vocabulary(const QString& mainSystemDir);
+
+    // Module start-up: descriptors from "groups.dgi", then the installed dictionaries.
+    void StartUp();
+    // Module shut-down: descriptors back to "groups.dgi", tables released.
+    void ShutDown();
+
+    // ---- Descriptors -------------------------------------------------------------------------
+    QString MainSystemDir;
+    std::array<DictionaryDescriptor, MaxDictionaries + 1> Dictionaries; // numbers 1..10; [0] unused
+    std::int32_t DictionaryCount = MaxDictionaries;
+    BitSet256 AvailableDictionaries;
+
+    void ReadDescriptors(const QString& path);
+    void ScanAvailableDictionaries();
+    void WriteDescriptors();
+
+    // ---- Loaded dictionaries -----------------------------------------------------------------
+    std::int32_t CurrentDictionary = 1;
+    std::int32_t CurrentPart = 0;
+    std::array<QAbstractButton*, PartButtonCount> PartButtons{};
+
+    void ResetDictionaries();
+    void LoadAllDictionaries();
+    void LoadDictionary(int d, BitSet256 enabledParts);
+    void CloseDictionaries();
+    int SetupPartButtons(int d);
+
+    // The tables of dictionary d (never null; empty for a number outside 1..10). Called on the
+    // GUI thread; a worker receives the pointer in its request and keeps it for as long as it
+    // reads: a reload swaps in a new object and never changes the one the worker holds.
+    DictionaryTablesPtr Tables(int d) const;
+    int EntryCounts(int d) const { return Tables(d)->EntryCount(); }
+    bool IsDictionaryNumber(int d) const { return d >= 1 && d <= MaxDictionaries; }
+
+    // File paths of dictionary d, resolved case-insensitively; empty when its base name is not a
+    // safe file-name stem.
+    QString WordIndexPath(int d) const;
+    QString PartFilePath(int d, int partId, const char* extension) const;
+    QString NotepadPath(int d) const;
+
+    // ---- Lookup ------------------------------------------------------------------------------
+    int FindEntry(const QByteArray& query, int d) const;
+    int FindFilteredEntry(const QByteArray& query, int d) const;
+    QByteArray ToDictionaryCodePage(int d, const QString& text) const;
+
+    // ---- Articles ----------------------------------------------------------------------------
+    ArticleStyleTable ArticleStyles = DefaultArticleStyles();
+    std::int32_t CurrentCodePage = 1251;
+    std::int32_t CurrentLCID = 1033;
+    std::int32_t CurrentPaneStyle = 1;
+    std::int32_t CurrentGameStyle = 0;
+    SoundButtonFactory SoundButtons = PlaceholderSoundButton;
+
+    // The article of `entry`, still scrambled; empty when it cannot be read.
+    QByteArray ReadArticle(const QByteArray& baseName, const WordEntry& entry) const;
+    // The entry pane's tag handler; `tag` points at four bytes.
+    void RenderEntryTag(TArticleView& view, const char* tag, bool& lineStart, bool& breakFlag);
+    // The entry pane's rendering of one descrambled article into a cleared view, then laid out.
+    void RenderArticle(TArticleView& view, const QByteArray& article);
+    // The game view's tag handler.
+    void RenderGameTag(std::uint8_t mode, TArticleView& view, const char* tag);
+    // The descrambled article of an entry named by part position and EntryOrdinal - 1, with
+    // highlight tags around the hits; empty when the entry or its article is not there.
+    QByteArray HighlightHits(int d, int partPos, int ordinalIndex, const DynOneIdxRecordArray& hits) const;
+    bool HasGameTranslation(int d, int entryIndex) const;
+
+    // ---- User lists, list marks, filter list -------------------------------------------------
+    std::uint8_t ListMode = lmFull;
+    std::vector<std::int32_t> FilterList;
+    std::array<SearchResultsArray, MaxDictionaries + 1> SearchResults;
+
+    // The marks of list 1..3 of dictionary d, or nullptr for another list or number.
+    NotepadARRAY* ListMarks(int list, int d);
+    const NotepadARRAY* ListMarks(int list, int d) const;
+
+    QByteArray BuildNotepadImage(int d, const NotepadARRAY& marks) const;
+    void SaveNotepad(int d, const NotepadARRAY& marks, const QString& path) const;
+    int LoadNotepad(int d, const QString& path, bool sameDictionaryOnly);
+    void MarkSearchResults(int d);
+    void BuildFilterList();
+
+private:
+    std::array<DictionaryTablesPtr, MaxDictionaries + 1> tables_;
+    std::array<std::array<NotepadARRAY, MaxDictionaries + 1>, 4> marks_;
+    // The user-list marks by part and ordinal as last read from a list file or held in memory:
+    // what a part that is not loaded writes back.
+    std::array<NotepadBlocks, MaxDictionaries + 1> keptMarks_;
+
+    QString dictFolder() const { return MainSystemDir + QStringLiteral("DICT/"); }
+    bool hasSafeBaseName(int d) const;
+};
+
+// Where a file the programs write goes: the existing file of that name in any case, else the
+// given name inside the (case-insensitively) existing folder.
+QString WritablePath(const QString& path);

@@ -1,0 +1,380 @@
+#include "platform/registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace platform {
+
+namespace {
+
+constexpr char Header[] = "Windows Registry Editor Version 5.00";
+
+bool isPlainName(const QString& name) {
+    return !name.isEmpty() && !name.contains(u'/');
+}
+
+QString groupOf(RegRoot root, const QString& path) {
+    QStringList parts{regRootName(root)};
+    for (const QString& p : path.split(u'\\', Qt::SkipEmptyParts))
+        parts << p;
+    return parts.join(u'/');
+}
+
+// ---- reading -------------------------------------------------------------------------
+
+QString decodeText(const QByteArray& data) {
+    if (data.startsWith("\xFF\xFE")) {
+        QString s;
+        s.reserve((data.size() - 2) / 2);
+        for (qsizetype i = 2; i + 1 < data.size(); i += 2)
+            s.append(QChar(char16_t(quint8(data[i]) | (quint8(data[i + 1]) << 8))));
+        return s;
+    }
+    if (data.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(data.mid(3));
+    return QString::fromUtf8(data);
+}
+
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+// `"text"` with \\ and \" escapes, nothing but blanks after it.
+std::optional<QString> parseQuoted(QStringView s) {
+    if (s.isEmpty() || s[0] != u'"') return std::nullopt;
+    QString out;
+    qsizetype i = 1;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'\\') {
+            if (++i >= s.size()) return std::nullopt;
+            out.append(s[i]);
+        } else if (c == u'"') {
+            break;
+        } else {
+            out.append(c);
+        }
+    }
+    if (i >= s.size()) return std::nullopt;
+    if (!s.mid(i + 1).trimmed().isEmpty()) return std::nullopt;
+    return out;
+}
+
+// Comma-separated two-digit hexadecimal bytes; blanks allowed around them.
+std::optional<QByteArray> parseHexBytes(QStringView s) {
+    QByteArray out;
+    const QStringView t = s.trimmed();
+    if (t.isEmpty()) return out;
+    for (QStringView piece : t.split(u',')) {
+        piece = piece.trimmed();
+        if (piece.size() != 2) return std::nullopt;
+        const int hi = hexDigit(piece[0]), lo = hexDigit(piece[1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.append(char(hi * 16 + lo));
+    }
+    return out;
+}
+
+std::optional<quint32> parseDword(QStringView s) {
+    const QStringView t = s.trimmed();
+    if (t.isEmpty() || t.size() > 8) return std::nullopt;
+    quint32 v = 0;
+    for (QChar c : t) {
+        const int d = hexDigit(c);
+        if (d < 0) return std::nullopt;
+        v = v * 16 + quint32(d);
+    }
+    return v;
+}
+
+QVariant parseValue(const QString& text) {
+    const QStringView v(text);
+    if (v.startsWith(u'"')) {
+        if (auto s = parseQuoted(v)) return *s;
+    } else if (v.startsWith(u"dword:")) {
+        if (auto d = parseDword(v.mid(6))) return QVariant::fromValue(*d);
+    } else if (v.startsWith(u"hex:")) {
+        if (auto b = parseHexBytes(v.mid(4))) return *b;
+    } else if (v.startsWith(u"hex(1):")) {
+        // REG_SZ in hexadecimal form: UTF-16LE with its terminating NUL.
+        if (auto b = parseHexBytes(v.mid(7)); b && b->size() % 2 == 0) {
+            QString s;
+            for (qsizetype i = 0; i < b->size(); i += 2)
+                s.append(QChar(char16_t(quint8((*b)[i]) | (quint8((*b)[i + 1]) << 8))));
+            if (s.endsWith(QChar(u'\0'))) s.chop(1);
+            return s;
+        }
+    }
+    return QVariant::fromValue(RawRegValue{text});
+}
+
+// ---- writing -------------------------------------------------------------------------
+
+QString quote(const QString& s) {
+    QString out;
+    out.reserve(s.size() + 2);
+    out.append(u'"');
+    for (QChar c : s) {
+        if (c == u'\\' || c == u'"') out.append(u'\\');
+        out.append(c);
+    }
+    out.append(u'"');
+    return out;
+}
+
+// A text that fits between quotes on one line and survives UTF-8 unchanged.
+bool isQuotable(const QString& s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        if (u < 0x20 || u == 0x7F) return false;
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate()) return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(u)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `column`: where the value starts on its line (after the quoted name and "=").
+QString hexList(const QString& prefix, const QByteArray& bytes, qsizetype column) {
+    static constexpr char digits[] = "0123456789abcdef";
+    QString out = prefix;
+    column += prefix.size();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const quint8 b = quint8(bytes[i]);
+        out.append(QChar(digits[b >> 4]));
+        out.append(QChar(digits[b & 15]));
+        column += 2;
+        if (i + 1 < bytes.size()) {
+            out.append(u',');
+            ++column;
+            if (column > 75) {
+                out.append(u"\\\n  ");
+                column = 2;
+            }
+        }
+    }
+    return out;
+}
+
+QString formatValue(const QVariant& v, qsizetype column) {
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        if (isQuotable(s)) return quote(s);
+        QByteArray b;
+        for (QChar c : s) {
+            b.append(char(c.unicode() & 0xFF));
+            b.append(char(c.unicode() >> 8));
+        }
+        b.append(2, '\0');
+        return hexList(QStringLiteral("hex(1):"), b, column);
+    }
+    case QMetaType::UInt:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QStringLiteral("dword:%1").arg(quint32(v.toLongLong()), 8, 16, QChar(u'0'));
+    case QMetaType::QByteArray:
+        return hexList(QStringLiteral("hex:"), v.toByteArray(), column);
+    default:
+        if (v.userType() == qMetaTypeId<RawRegValue>()) {
+            QString raw = v.value<RawRegValue>().text;
+            raw.replace(u'\n', u' ').replace(u'\r', u' ');
+            return raw;
+        }
+        return quote(v.toString());
+    }
+}
+
+// ---- the store on QSettings ----------------------------------------------------------
+
+class SettingsKey final : public RegistryKey {
+public:
+    SettingsKey(const QString& file, const QString& group) : settings_(file, registryFormat()) {
+        settings_.beginGroup(group);
+    }
+    bool hasContent() const { return !settings_.childKeys().isEmpty() || !settings_.childGroups().isEmpty(); }
+
+    bool valueExists(const QString& name) const override {
+        return isPlainName(name) && settings_.contains(name);
+    }
+    std::optional<RegValue> value(const QString& name) const override {
+        if (!isPlainName(name)) return std::nullopt;
+        const QVariant v = settings_.value(name);
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return RegValue::string(v.toString());
+        case QMetaType::UInt:
+            return RegValue::number(v.toUInt());
+        case QMetaType::QByteArray:
+            return RegValue::binary(v.toByteArray());
+        default:
+            return std::nullopt;
+        }
+    }
+    bool setValue(const QString& name, const RegValue& value) override {
+        if (!isPlainName(name)) return false;
+        switch (value.type) {
+        case RegType::String:
+            settings_.setValue(name, value.text);
+            break;
+        case RegType::Dword:
+            settings_.setValue(name, QVariant::fromValue(value.dword));
+            break;
+        case RegType::Binary:
+            settings_.setValue(name, value.bytes);
+            break;
+        }
+        return true;
+    }
+    bool deleteValue(const QString& name) override {
+        if (!isPlainName(name)) return false;
+        settings_.remove(name);
+        return true;
+    }
+    bool flush() override {
+        QDir().mkpath(QFileInfo(settings_.fileName()).absolutePath());
+        settings_.sync();
+        return settings_.status() == QSettings::NoError;
+    }
+
+private:
+    QSettings settings_;
+};
+
+} // namespace
+
+QString regRootName(RegRoot root) {
+    return root == RegRoot::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE")
+                                         : QStringLiteral("HKEY_CURRENT_USER");
+}
+
+bool operator==(const RegValue& a, const RegValue& b) {
+    if (a.type != b.type) return false;
+    switch (a.type) {
+    case RegType::String:
+        return a.text == b.text;
+    case RegType::Dword:
+        return a.dword == b.dword;
+    case RegType::Binary:
+        return a.bytes == b.bytes;
+    }
+    return false;
+}
+
+std::optional<QString> RegistryKey::readString(const QString& name) const {
+    auto v = value(name);
+    if (!v || v->type != RegType::String) return std::nullopt;
+    return v->text;
+}
+
+std::optional<quint32> RegistryKey::readDword(const QString& name) const {
+    auto v = value(name);
+    if (!v || v->type != RegType::Dword) return std::nullopt;
+    return v->dword;
+}
+
+std::optional<QByteArray> RegistryKey::readBinary(const QString& name) const {
+    auto v = value(name);
+    if (!v || v->type != RegType::Binary) return std::nullopt;
+    return v->bytes;
+}
+
+bool readRegFile(QIODevice& device, QSettings::SettingsMap& map) {
+    const QString text = decodeText(device.readAll());
+    const QStringList lines = text.split(u'\n');
+    QString section; // "<root>/<components>" of the key in force; empty outside a usable key
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        QString line = lines[n];
+        if (line.endsWith(u'\r')) line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u';')) continue;
+        if (trimmed.startsWith(u'[')) {
+            section.clear();
+            if (!trimmed.endsWith(u']') || trimmed.startsWith(u"[-")) continue;
+            const QStringList parts = trimmed.mid(1, trimmed.size() - 2).split(u'\\');
+            bool ok = true;
+            for (const QString& p : parts)
+                ok = ok && isPlainName(p);
+            if (ok) section = parts.join(u'/');
+            continue;
+        }
+        if (section.isEmpty() || !trimmed.startsWith(u'"')) continue;
+
+        // The value name, with \\ and \" escapes.
+        QString name;
+        qsizetype i = 1;
+        for (; i < trimmed.size() && trimmed[i] != u'"'; ++i) {
+            if (trimmed[i] == u'\\' && i + 1 < trimmed.size()) ++i;
+            name.append(trimmed[i]);
+        }
+        if (i >= trimmed.size() || i + 1 >= trimmed.size() || trimmed[i + 1] != u'=') continue;
+        QString value = trimmed.mid(i + 2);
+        // Hexadecimal lists may go on over lines that end in a backslash.
+        if (!value.startsWith(u'"')) {
+            while (value.endsWith(u'\\') && n + 1 < lines.size()) {
+                value.chop(1);
+                QString next = lines[++n];
+                if (next.endsWith(u'\r')) next.chop(1);
+                value.append(next.trimmed());
+            }
+        }
+        if (!isPlainName(name) || value == u"-") continue;
+        map.insert(section + u'/' + name, parseValue(value));
+    }
+    return true;
+}
+
+bool writeRegFile(QIODevice& device, const QSettings::SettingsMap& map) {
+    QString out = QString::fromLatin1(Header) + u'\n';
+    QString section;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        const qsizetype slash = it.key().lastIndexOf(u'/');
+        if (slash <= 0) continue;
+        const QString keySection = it.key().left(slash);
+        const QString name = it.key().mid(slash + 1);
+        if (name.isEmpty()) continue;
+        if (keySection != section) {
+            section = keySection;
+            out += QStringLiteral("\n[") + QString(section).replace(u'/', u'\\') + QStringLiteral("]\n");
+        }
+        const QString head = quote(name) + u'=';
+        out += head + formatValue(it.value(), head.size()) + u'\n';
+    }
+    const QByteArray bytes = out.toUtf8();
+    return device.write(bytes) == bytes.size();
+}
+
+QSettings::Format registryFormat() {
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("reg"), readRegFile, writeRegFile, Qt::CaseSensitive);
+    return format;
+}
+
+SettingsRegistry::SettingsRegistry(const QString& folder) : folder_(folder) {}
+
+QString SettingsRegistry::fileName(RegRoot root) const {
+    // Without a folder of its own the store follows $XDG_CONFIG_HOME as it is now.
+    const QString folder = !folder_.isEmpty()
+                               ? folder_
+                               : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                     QStringLiteral("/zorvalin");
+    return folder + u'/' + regRootName(root) + QStringLiteral(".reg");
+}
+
+std::unique_ptr<RegistryKey> SettingsRegistry::openKey(RegRoot root, const QString& path, bool create) {
+    auto key = std::make_unique<SettingsKey>(fileName(root), groupOf(root, path));
+    if (!create && !key->hasContent()) return nullptr;
+    return key;
+}
+
+} // namespace platform

@@ -1,0 +1,252 @@
+#pragma once
+// A program folder written by the data writer (dictionaries, descriptors, interface languages)
+// and a main window over it, on the offscreen platform with fake platform services.
+#include "app/f_vocl.h"
+#include "app/frmlist.h"
+#include "app/frmredt.h"
+#include "app/tntedit.h"
+#include "articleview/ArticleView.h"
+#include "engine/vocldata.h"
+#include "foundation/langdata.h"
+#include "foundation/options.h"
+#include "platform/fakes.h"
+#include "tools/zdata/formats.h"
+#include "tools/zdata/langfile_writer.h"
+#include "tools/zdata/source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace apptest {
+
+// Azerbaijani Latin headwords (code page 1254), two parts; number 2.
+inline const QByteArray AzDictionary = R"(
+%dictionary
+number = 2
+base = vcl_ae
+codepage = 1254
+layout = 0000042c
+icon = gen:16x16:#1f8a70:AE
+
+%part 0
+caption.en = Main vocabulary
+caption.az = Əsas lüğət
+@ ac
+{s10}ac
+{lvl 1}{s1}hungry
+@ alma
+{s10}alma
+{lvl 1}{s1}apple
+@ çay
+{s10}çay
+{lvl 1}{s1}tea
+@ dəniz
+{s10}dəniz
+{lvl 1}{s1}sea
+@ ev
+{s10}ev
+{lvl 1}{s1}house
+@ əl
+{s10}əl
+{lvl 1}{s1}hand
+@ ıldırım
+{s10}ıldırım
+{lvl 1}{s1}lightning
+@ iş
+{s10}iş
+{lvl 1}{s1}work
+
+%part 1
+caption.en = Phrases
+caption.az = İfadələr
+@ bal
+{s10}bal
+{lvl 1}{s1}honey
+@ su
+{s10}su
+{lvl 1}{s1}water
+)";
+
+// English headwords (code page 1252); number 9.
+inline const QByteArray EnDictionary = R"(
+%dictionary
+number = 9
+base = vcl_er
+codepage = 1252
+layout = 00000409
+
+%part 0
+caption.en = Main vocabulary
+@ apple
+{s5}apple
+{lvl 1}{s11}yabloko
+@ bank
+{s5}bank
+{lvl 1}{s11}bank
+@ book
+{s5}book
+{lvl 1}{s11}kniga
+@ cheese
+{s5}cheese
+{lvl 1}{s11}syr
+@ zebra
+{s5}zebra
+{lvl 1}{s11}zebra
+)";
+
+class ProgramFolder {
+public:
+    ProgramFolder() {
+        QDir root(tmp_.path());
+        for (const char* sub : {"DICT", "DICT/INDEX", "NOTEPADS", "GAME"})
+            root.mkpath(QString::fromLatin1(sub));
+    }
+    QString dir() const { return tmp_.path() + QLatin1Char('/'); }
+    QString path(const QString& relative) const { return dir() + relative; }
+
+    void addDictionary(const QByteArray& source) {
+        zdata::CompiledDictionary out;
+        zdata::Diagnostics diags;
+        const bool ok = zdata::compileDictionarySource(source, QStringLiteral("test.txt"), dir(),
+                                                       zdata::CompileOptions{}, out, diags);
+        ASSERT_TRUE(ok) << zdata::diagnosticsText(diags).toStdString();
+        QString error;
+        ASSERT_TRUE(zdata::writeDictionary(out, dir() + QStringLiteral("DICT/"), &error))
+            << error.toStdString();
+        descriptors_[out.number] = out.descriptor;
+    }
+    void writeGroups() {
+        QVector<zdata::DescriptorRec> all;
+        for (int n = 1; n <= 10; ++n)
+            all.push_back(descriptors_.contains(n) ? descriptors_[n] : zdata::builtinDescriptor(n));
+        writeFile(QStringLiteral("groups.dgi"), zdata::groupsFile(all));
+    }
+    void writeLanguage(const QString& name, int codePage, const QMap<int, QString>& strings) {
+        QString error;
+        const QByteArray bytes = zdata::buildLangFile(codePage, strings, &error);
+        ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
+        writeFile(name + QStringLiteral(".int"), bytes);
+    }
+    void writeFile(const QString& relative, const QByteArray& bytes) const {
+        QFile f(path(relative));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QByteArray readFile(const QString& relative) const {
+        QFile f(path(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir tmp_;
+    QMap<int, zdata::DescriptorRec> descriptors_;
+};
+
+inline QMap<int, QString> EnglishStrings() {
+    return {{1, QStringLiteral("English")},
+            {3, QStringLiteral("Zorvalin dictionary")},
+            {101, QStringLiteral("Edit")},
+            {102, QStringLiteral("View")},
+            {112, QStringLiteral("Copy")},
+            {121, QStringLiteral("Full dictionary")},
+            {151, QStringLiteral("Help")},
+            {201, QStringLiteral("Copy word")},
+            {222, QStringLiteral("Azerbaijani-English")},
+            {229, QStringLiteral("English-Russian")}};
+}
+
+inline QMap<int, QString> AzeriStrings() {
+    return {{1, QStringLiteral("Azərbaycanca")},
+            {3, QStringLiteral("Zorvalin lüğəti")},
+            {101, QStringLiteral("Düzəliş")},
+            {102, QStringLiteral("Görünüş")},
+            {112, QStringLiteral("Köçür")},
+            {121, QStringLiteral("Tam lüğət")},
+            {151, QStringLiteral("Kömək")},
+            {201, QStringLiteral("Sözü köçür")},
+            {222, QStringLiteral("Azərbaycanca-ingiliscə")},
+            {229, QStringLiteral("İngiliscə-rusca")}};
+}
+
+// Settings as a first start leaves them, pointing at `folder`.
+inline void ResetSettings(const ProgramFolder& folder) {
+    SystemOptions.MainSystemDir.release();
+    SystemOptions = OptionsRecord{};
+    SystemOptions.MainSystemDir = folder.dir();
+    SystemOptions.FirstRun = 0;
+    SystemOptions.DisplayIconOnTaskBar = false;
+    SystemOptions.WindowPosX = 10;
+    SystemOptions.WindowPosY = 10;
+}
+
+// A started engine and a main window over a folder; the window is shown and active.
+struct App {
+    std::unique_ptr<Vocabulary> V;
+    std::unique_ptr<TZorvalinAzeriDictionaries> W;
+    QStringList launched; // "file|args|folder" of every start of a program
+
+    explicit App(const ProgramFolder& folder, bool closeFlag = false) {
+        V = std::make_unique<Vocabulary>(folder.dir());
+        V->StartUp();
+        W = std::make_unique<TZorvalinAzeriDictionaries>(*V);
+        W->Launch = [this](const QString& file, const QStringList& args, const QString& dir) {
+            launched << file + QLatin1Char('|') + args.join(QLatin1Char(' ')) + QLatin1Char('|') + dir;
+            return true;
+        };
+        W->OpenUrl = [this](const QUrl& url) {
+            launched << QStringLiteral("url|") + url.toString();
+            return true;
+        };
+        W->FormCreate(closeFlag);
+        W->show();
+        W->activateWindow();
+        (void)QTest::qWaitForWindowExposed(W.get());
+        (void)QTest::qWaitForWindowActive(W.get(), 1000);
+    }
+    ~App() {
+        if (W) W->FormDestroy();
+        W.reset();
+        if (V) V->ShutDown();
+    }
+    TDrawGrid* grid() const { return W->Grid(); }
+    // The headword of the current row, as drawn.
+    QString currentHeadword() const {
+        QString text;
+        bool marked = false;
+        return W->Frame11->RowText(grid()->Row(), text, marked) ? text : QString();
+    }
+    // Texts of the article's items, joined with "|".
+    QString articleText() const {
+        QStringList parts;
+        for (const TItem& item : W->Frame21->ArticleView1->ItemList())
+            if (!item.Text.isEmpty()) parts << item.Text;
+        return parts.join(QLatin1Char('|'));
+    }
+    void type(const QString& text) { W->TntEdit1->setText(text); }
+    void choose(int dictionary) {
+        for (size_t i = 0; i < W->ChooserDictionaries.size(); ++i)
+            if (W->ChooserDictionaries[i] == dictionary) {
+                W->DictGroupsCB->setCurrentIndex(int(i));
+                emit W->DictGroupsCB->activated(int(i));
+                return;
+            }
+        ADD_FAILURE() << "dictionary " << dictionary << " is not in the chooser";
+    }
+};
+
+// A folder with the two fixture dictionaries and the English and Azerbaijani interface files.
+inline void FillStandardFolder(ProgramFolder& folder) {
+    folder.addDictionary(AzDictionary);
+    folder.addDictionary(EnDictionary);
+    folder.writeGroups();
+    folder.writeLanguage(QStringLiteral("english"), 1252, EnglishStrings());
+    folder.writeLanguage(QStringLiteral("azeri"), 1254, AzeriStrings());
+}
+
+} // namespace apptest

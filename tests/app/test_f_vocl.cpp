@@ -1,0 +1,770 @@
+// The main window on the offscreen platform over a program folder written by the data writer:
+// start-up and restore, the lookup road, the chooser, part switching, the word list, the
+// clipboard commands, the interface languages and what shut-down saves.
+#include "appfixture.h"
+
+#include "app/program.h"
+#include "app/tntedit.h"
+#include "articleview/WClipbrd.h"
+#include "platform/keyboard.h"
+#include "platform/traits.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QSplitter>
+#include <QToolButton>
+
+using namespace apptest;
+
+namespace {
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakes_.system.screen = QSize(1280, 1024);
+        FillStandardFolder(folder);
+        ResetSettings(folder);
+        SystemOptions.InterfaceLang = 1;
+        CurrentLang = 1;
+    }
+    void TearDown() override {
+        platform::PlatformTraits::setWin9xForTests(false);
+        platform::SetKeyboardLayouts(nullptr);
+    }
+
+    platform::FakeServices fakes_;
+    ProgramFolder folder;
+};
+
+QString clipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText() ? data->text() : QStringLiteral("<no text>");
+}
+
+QPoint rowCentre(const TDrawGrid* grid, int row) {
+    return QPoint(30, (row - grid->TopRow()) * grid->DefaultRowHeight() + grid->DefaultRowHeight() / 2);
+}
+
+bool marked(App& app, int row) {
+    QString text;
+    bool m = false;
+    app.W->Frame11->RowText(row, text, m);
+    return m;
+}
+
+} // namespace
+
+// ---- Start-up and restore ---------------------------------------------------------------------
+
+TEST_F(Window, EmptySettingsShowTheFirstInstalledDictionary) {
+    App app(folder);
+    // Dictionary 10 of the compiled-in table has an empty base name, which any ".wif" matches.
+    EXPECT_EQ(app.W->ChooserDictionaries, (std::vector<std::uint8_t>{2, 9, 10}));
+    EXPECT_EQ(app.V->CurrentDictionary, 2); // dictionary 1 is not installed
+    EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 0);
+    EXPECT_EQ(app.grid()->RowCount(), 10);
+    EXPECT_EQ(app.grid()->Row(), 1); // the stored row of a first start
+    EXPECT_EQ(app.currentHeadword(), QStringLiteral("alma"));
+    EXPECT_TRUE(app.articleText().contains(QStringLiteral("apple"))) << app.articleText().toStdString();
+    EXPECT_TRUE(app.W->aViewFull->isChecked());
+    EXPECT_TRUE(app.W->SpeedButtons[0]->isChecked());
+    EXPECT_EQ(app.W->windowTitle(), QStringLiteral("Zorvalin dictionary"));
+    EXPECT_TRUE(app.launched.isEmpty());
+}
+
+TEST_F(Window, StoredStateIsRestored) {
+    SystemOptions.WindowPosX = 100;
+    SystemOptions.WindowPosY = 120;
+    SystemOptions.WindowWidth = 700;
+    SystemOptions.WindowHeight = 500;
+    SystemOptions.CurrentLangGroup = 9;
+    SystemOptions.CurrentItemIndex = 3;
+    SystemOptions.CurrentBoxWord = QStringLiteral("bo");
+    SystemOptions.CurrentBoxWordLen = 2;
+    SystemOptions.SplitterPos = 180;
+    SystemOptions.ToolbarsCoords[1] = {40, 34, false};
+    App app(folder);
+    EXPECT_EQ(app.W->pos(), QPoint(100, 120));
+    EXPECT_EQ(app.W->size(), QSize(700, 500));
+    EXPECT_EQ(app.V->CurrentDictionary, 9);
+    EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 1);
+    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("bo"));
+    // The restored row wins over the row the restored word found ("book", row 2).
+    EXPECT_EQ(app.grid()->Row(), 3);
+    EXPECT_EQ(app.currentHeadword(), QStringLiteral("cheese"));
+    EXPECT_TRUE(app.articleText().contains(QStringLiteral("syr")));
+    EXPECT_EQ(app.W->Splitter1->sizes().value(0), 180);
+    EXPECT_TRUE(app.W->ToolBar2->isHidden());
+    EXPECT_FALSE(app.W->aViewDictLineVisible->isChecked());
+    EXPECT_TRUE(app.W->aViewToolbarVisible->isChecked());
+}
+
+TEST_F(Window, StoredValuesOutsideTheirRangesAreIgnoredOneByOne) {
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        std::function<void(App&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"x equal to the screen width is applied", [] { SystemOptions.WindowPosX = 1280; },
+         [](App& a) { EXPECT_EQ(a.W->x(), 1280); }},
+        {"y equal to the screen height is not", [] { SystemOptions.WindowPosY = 1024; },
+         [](App& a) { EXPECT_NE(a.W->y(), 1024); }},
+        {"width 200 is not applied", [] { SystemOptions.WindowWidth = 200; },
+         [](App& a) { EXPECT_NE(a.W->width(), 200); }},
+        {"width 201 is", [] { SystemOptions.WindowWidth = 201; },
+         [](App& a) { EXPECT_EQ(a.W->width(), 201); }},
+        {"splitter 50 keeps the design width", [] { SystemOptions.SplitterPos = 50; },
+         [](App& a) { EXPECT_EQ(a.W->Splitter1->sizes().value(0), 223); }},
+        {"splitter 51 is applied", [] { SystemOptions.SplitterPos = 51; },
+         [](App& a) { EXPECT_EQ(a.W->Splitter1->sizes().value(0), 51); }},
+        {"a row beyond the list selects row 0", [] { SystemOptions.CurrentItemIndex = 999; },
+         [](App& a) { EXPECT_EQ(a.grid()->Row(), 0); }},
+        {"interface language 7 is stored back as 0", [] { SystemOptions.InterfaceLang = 7; },
+         [](App& a) {
+             EXPECT_EQ(SystemOptions.InterfaceLang, 0);
+             EXPECT_EQ(CurrentLang, 1);
+             EXPECT_EQ(a.W->windowTitle(), QStringLiteral("Zorvalin dictionary"));
+         }},
+        {"dictionary 0 chooses the first installed one", [] { SystemOptions.CurrentLangGroup = 0; },
+         [](App& a) { EXPECT_EQ(a.V->CurrentDictionary, 2); }},
+        {"toolbars far outside are put back into the bar",
+         [] {
+             SystemOptions.ToolbarsCoords[0] = {5000, -40, true};
+         },
+         [](App& a) {
+             EXPECT_GE(a.W->ToolBar1->x(), 0);
+             EXPECT_LT(a.W->ToolBar1->x(), a.W->width());
+             EXPECT_EQ(a.W->ToolBar1->y(), 0);
+         }},
+        {"maximised state", [] { SystemOptions.WindowState = 2; },
+         [](App& a) { EXPECT_TRUE(a.W->isMaximized()); }},
+        {"minimised state opens normal", [] { SystemOptions.WindowState = 1; },
+         [](App& a) { EXPECT_FALSE(a.W->isMinimized()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSettings(folder);
+        SystemOptions.InterfaceLang = 1;
+        CurrentLang = 1;
+        c.set();
+        App app(folder);
+        c.check(app);
+    }
+}
+
+TEST_F(Window, TheAgentStartsOnlyWhenTheSettingIsOnAndNotWithOff) {
+    struct Case {
+        bool display;
+        bool off;
+        int starts;
+    } cases[] = {{true, false, 1}, {false, false, 0}, {true, true, 0}};
+    for (const Case& c : cases) {
+        ResetSettings(folder);
+        SystemOptions.DisplayIconOnTaskBar = c.display;
+        App app(folder, c.off);
+        ASSERT_EQ(app.launched.size(), c.starts);
+        if (c.starts) {
+            EXPECT_EQ(app.launched.front(), folder.dir() + QStringLiteral("zorvtray||") + folder.dir());
+        }
+    }
+}
+
+TEST(ShellLaunch, StartsOnlyAnExistingExecutable) {
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_FALSE(ShellLaunch(dir.filePath(QStringLiteral("missing")), {}, dir.path()));
+    EXPECT_FALSE(ShellLaunch(plain, {}, dir.path()));
+    EXPECT_FALSE(ShellLaunch(dir.path(), {}, dir.path()));
+    EXPECT_TRUE(ShellLaunch(QStringLiteral("/bin/true"), {QStringLiteral("a; rm -rf /")}, dir.path()));
+}
+
+// ---- Lookup road ------------------------------------------------------------------------------
+
+TEST_F(Window, TypingMovesTheListToTheNearestHeadwordAndShowsItsArticle) {
+    struct Case {
+        int dictionary;
+        const char* typed;
+        const char* headword;
+        const char* article;
+    } cases[] = {
+        {2, "ev", "ev", "house"},
+        {2, "  alma\t", "alma", "apple"},
+        {2, "DƏ", "dəniz", "sea"},
+        {2, "ə", "əl", "hand"},
+        {2, "i", "iş", "work"},           // small i is capital dotted İ in
+                                          // Azerbaijani
+        {2, "ı", "ıldırım", "lightning"}, // dotless ı is capital I
+        {2, "", "ac", "hungry"},
+        {9, "BOO", "book", "kniga"},
+        {9, "c", "cheese", "syr"},
+        {9, "ba", "bank", "bank"},
+        {9, "zz", "zebra", "zebra"}, // above all keys: the last entry
+    };
+    App app(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (app.V->CurrentDictionary != c.dictionary) app.choose(c.dictionary);
+        app.type(QStringLiteral("#")); // leave the row the case expects
+        app.type(QString::fromUtf8(c.typed));
+        EXPECT_EQ(app.currentHeadword(), QString::fromUtf8(c.headword));
+        EXPECT_TRUE(app.articleText().contains(QString::fromUtf8(c.article)))
+            << app.articleText().toStdString();
+    }
+}
+
+TEST_F(Window, AWordThatKeepsTheRowDoesNotRedrawTheArticle) {
+    App app(folder);
+    app.type(QStringLiteral("alma"));
+    ASSERT_EQ(app.currentHeadword(), QStringLiteral("alma"));
+    app.W->Frame21->ArticleView1->Clear();
+    app.type(QStringLiteral("alm"));
+    EXPECT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
+}
+
+TEST_F(Window, EnterEmptiesTheInputAndSelectsTheFirstRow) {
+    App app(folder);
+    app.type(QStringLiteral("ev"));
+    QTest::keyClick(app.W->TntEdit1, Qt::Key_Return);
+    EXPECT_TRUE(app.W->TntEdit1->text().isEmpty());
+    EXPECT_EQ(app.grid()->Row(), 0);
+}
+
+TEST_F(Window, ChoosingADictionaryLooksTheInputUpInIt) {
+    App app(folder);
+    app.type(QStringLiteral("b"));
+    EXPECT_EQ(app.currentHeadword(), QStringLiteral("bal"));
+    app.choose(9);
+    EXPECT_EQ(app.V->CurrentDictionary, 9);
+    EXPECT_EQ(app.currentHeadword(), QStringLiteral("bank"));
+    EXPECT_TRUE(app.W->Dictionariesgroup1->actions().at(1)->isChecked());
+    EXPECT_TRUE(app.W->SubDictTSB[0]->isVisible());
+    EXPECT_FALSE(app.W->SubDictTSB[1]->isVisible()); // one part
+
+    app.W->Dictionariesgroup1->actions().at(0)->trigger(); // "Dictionaries group" item of dictionary 2
+    EXPECT_EQ(app.V->CurrentDictionary, 2);
+    EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 0);
+    EXPECT_EQ(app.currentHeadword(), QStringLiteral("bal"));
+    EXPECT_TRUE(app.W->SubDictTSB[1]->isVisible());
+    // The chooser follows the last part button.
+    EXPECT_EQ(app.W->DictGroupsCB->x(), app.W->SubDictTSB[1]->geometry().right() + 1 + 8);
+}
+
+TEST_F(Window, SwitchingAPartOffAndOnKeepsTheUserListMarks) {
+    App app(folder);
+    app.type(QStringLiteral("alma"));
+    app.W->aListAdd->trigger();
+    app.type(QStringLiteral("bal"));
+    app.W->aListAdd->trigger();
+    ASSERT_TRUE(marked(app, 1));
+    ASSERT_EQ(app.grid()->RowCount(), 10);
+
+    QToolButton* part1 = app.W->SubDictTSB[1];
+    ASSERT_EQ(part1->property("Tag").toInt(), 1);
+    ASSERT_TRUE(part1->isChecked());
+    part1->click();
+    EXPECT_FALSE(part1->isChecked());
+    EXPECT_EQ(app.grid()->RowCount(), 8);
+    EXPECT_FALSE(app.V->Dictionaries[2].EnabledParts.contains(1));
+    EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"))));
+    // "bal" is gone; the input word is looked up again.
+    EXPECT_EQ(app.currentHeadword(), QStringLiteral("çay"));
+    app.type(QStringLiteral("alma"));
+    EXPECT_TRUE(marked(app, app.grid()->Row()));
+
+    part1->click();
+    EXPECT_EQ(app.grid()->RowCount(), 10);
+    app.type(QStringLiteral("bal"));
+    EXPECT_EQ(app.currentHeadword(), QStringLiteral("bal"));
+    EXPECT_TRUE(marked(app, app.grid()->Row()));
+}
+
+// ---- Word list --------------------------------------------------------------------------------
+
+TEST_F(Window, ARightClickTogglesTheMarkWithoutMovingTheRow) {
+    App app(folder);
+    app.grid()->SetRow(4);
+    QWidget* viewport = app.grid()->viewport();
+    QTest::mouseClick(viewport, Qt::RightButton, {}, rowCentre(app.grid(), 2));
+    EXPECT_TRUE(marked(app, 2));
+    EXPECT_EQ(app.grid()->Row(), 4);
+    QTest::mouseClick(viewport, Qt::RightButton, {}, rowCentre(app.grid(), 2));
+    EXPECT_FALSE(marked(app, 2));
+    // A mark byte of any non-zero value counts as marked and goes off.
+    (*app.V->ListMarks(1, 2))[3] = 7;
+    QTest::mouseClick(viewport, Qt::RightButton, {}, rowCentre(app.grid(), 3));
+    EXPECT_EQ((*app.V->ListMarks(1, 2))[3], 0);
+    // A left click selects.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rowCentre(app.grid(), 5));
+    EXPECT_EQ(app.grid()->Row(), 5);
+}
+
+TEST_F(Window, RemovingFromTheUserListViewKeepsTheCurrentRowInPlace) {
+    struct Case {
+        int current;
+        int clicked;
+        int rowAfter;
+        int entryAfter; // index into the full list of the entry shown
+    } cases[] = {
+        {4, 2, 3, 4}, // a row above goes: the same entry stays current
+        {5, 2, 5, 6}, // the last of the 6 rows stays current: the entry that followed
+        {6, 6, 5, 5}, // the last row goes: the previous entry
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        App app(folder);
+        NotepadARRAY& marks = *app.V->ListMarks(1, 2);
+        for (int i = 0; i < 7; ++i)
+            marks[size_t(i)] = 1;
+        app.W->aViewUserList->trigger();
+        ASSERT_EQ(app.V->ListMode, lmUserList);
+        ASSERT_EQ(app.grid()->RowCount(), 7);
+        app.grid()->SetRow(c.current);
+        QTest::mouseClick(app.grid()->viewport(), Qt::RightButton, {}, rowCentre(app.grid(), c.clicked));
+        EXPECT_EQ(app.grid()->RowCount(), 6);
+        EXPECT_EQ(app.grid()->Row(), c.rowAfter);
+        EXPECT_EQ(app.V->FilterList.at(size_t(app.grid()->Row())), c.entryAfter);
+        EXPECT_EQ(marks[size_t(c.clicked)], 0);
+        QString text;
+        bool m = true;
+        ASSERT_TRUE(app.W->Frame11->RowText(0, text, m));
+        EXPECT_FALSE(m); // rows of the user-list view are never drawn marked
+        app.W->aViewFull->trigger();
+    }
+}
+
+// ---- Clipboard --------------------------------------------------------------------------------
+
+TEST(PasteText, TakesAtMost999CharactersBeforeTheFirstLineBreak) {
+    const QString long1200(1200, QLatin1Char('x'));
+    EXPECT_EQ(PasteText(QStringLiteral("first\r\nsecond")), QStringLiteral("first"));
+    EXPECT_EQ(PasteText(QStringLiteral("first\nsecond")), QStringLiteral("first"));
+    EXPECT_EQ(PasteText(long1200), QString(999, QLatin1Char('x')));
+    EXPECT_EQ(PasteText(QString(998, QLatin1Char('y')) + QStringLiteral("ab\rc")),
+              QString(998, QLatin1Char('y')) + 'a');
+    EXPECT_EQ(PasteText(QString()), QString());
+}
+
+TEST_F(Window, ClipboardCommandsFollowTheFocus) {
+    App app(folder);
+    TTntEdit* edit = app.W->TntEdit1;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    // Copy from the input box through its own Ctrl+C.
+    edit->setFocus();
+    app.type(QStringLiteral("alma"));
+    edit->setSelection(0, 3);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboardText(), QStringLiteral("alm"));
+
+    // Paste cuts the second line off and looks the word up.
+    QGuiApplication::clipboard()->setText(QStringLiteral("ev\r\ndeniz"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("ev"));
+    EXPECT_EQ(app.currentHeadword(), QStringLiteral("ev"));
+
+    // Paste without text deletes the selection.
+    QGuiApplication::clipboard()->clear();
+    edit->selectAll();
+    app.W->aEditPaste->trigger();
+    EXPECT_TRUE(edit->text().isEmpty());
+
+    // Cut in the input box.
+    app.type(QStringLiteral("çay"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(clipboardText(), QStringLiteral("çay"));
+    EXPECT_TRUE(edit->text().isEmpty());
+
+    // Ctrl+C with the word list focused puts an empty text.
+    app.W->Grid()->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    app.W->aEditCopy->trigger();
+    EXPECT_EQ(clipboardText(), QString());
+
+    // Cut with the entry pane focused does nothing.
+    app.type(QStringLiteral("ev"));
+    app.W->Frame21->ArticleView1->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    app.W->aEditCut->trigger();
+    EXPECT_EQ(clipboardText(), QStringLiteral("kept"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ev"));
+
+    // Paste with the entry pane focused does nothing either.
+    app.W->aEditPaste->trigger();
+    EXPECT_EQ(edit->text(), QStringLiteral("ev"));
+
+    // Select All outside the input box selects the article; Copy then takes it.
+    app.W->Grid()->setFocus();
+    app.W->aEditSelectAll->trigger();
+    EXPECT_TRUE(app.W->Frame21->ArticleView1->HasSelection());
+    app.W->Frame21->ArticleView1->setFocus();
+    app.W->aEditCopy->trigger();
+    EXPECT_TRUE(clipboardText().contains(QStringLiteral("house")));
+}
+
+// ---- Entry pane -------------------------------------------------------------------------------
+
+TEST(EntryPane, TrimWordDelimitersDropsOnlyTrailingMarks) {
+    const std::pair<const char*, const char*> cases[] = {{"word!?", "word"},  {"!?", ""}, {"a.b.", "a.b"},
+                                                         {"@home@", "@home"}, {"", ""},   {"x;,./@!?", "x"}};
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(TrimWordDelimiters(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}
+
+TEST_F(Window, RightClickMenusOfTheEntryPane) {
+    App app(folder);
+    QStringList popups;
+    app.W->Frame21->PopupAt = [&](QMenu* menu, const QPoint&) { popups << menu->objectName(); };
+    app.W->Frame21->ArticleView1AVRightClick(QStringLiteral("sea!?"), 0, 0);
+    EXPECT_EQ(popups, QStringList{QStringLiteral("TntPopupMenu1")});
+    EXPECT_EQ(PopupWord, QStringLiteral("sea"));
+    EXPECT_EQ(app.W->Frame21->word1->text(), QStringLiteral("sea"));
+    app.W->Frame21->ArticleView1AVRightClick(QStringLiteral("!?"), 0, 0);
+    EXPECT_EQ(popups.size(), 1);
+
+    // "Search word in list" puts the first line into the input box over the full list.
+    PopupWord = QStringLiteral("ev\r\nsecond line");
+    app.W->Frame21->TntMenuItem4->trigger();
+    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("ev"));
+    EXPECT_EQ(app.currentHeadword(), QStringLiteral("ev"));
+    app.W->Frame21->TntMenuItem3->trigger();
+    EXPECT_EQ(clipboardText(), QStringLiteral("ev\r\nsecond line"));
+
+    app.W->Frame21->ArticleView1->SelectAll();
+    app.W->Frame21->ArticleView1AVRightClick(QString(), 0, 0);
+    EXPECT_EQ(popups.last(), QStringLiteral("TntPopupMenu2"));
+    EXPECT_TRUE(PopupWord.contains(QStringLiteral("house")));
+}
+
+// ---- Interface languages ----------------------------------------------------------------------
+
+TEST_F(Window, RecaptionsInTwoInterfaceLanguages) {
+    App app(folder);
+    auto menuTitle = [&](int i) { return app.W->menuBar()->actions().at(i)->text(); };
+    EXPECT_EQ(app.W->windowTitle(), QStringLiteral("Zorvalin dictionary"));
+    EXPECT_EQ(menuTitle(0), QStringLiteral("Edit"));
+    EXPECT_EQ(app.W->aEditCopy->text(), QStringLiteral("Copy"));
+    EXPECT_EQ(app.W->aEditCut->text(), QStringLiteral("Cut")); // no string: the design caption
+    EXPECT_EQ(app.W->aViewFull->text(), QStringLiteral("Full dictionary"));
+    EXPECT_EQ(app.W->Frame21->TntMenuItem3->text(), QStringLiteral("Copy word"));
+    EXPECT_EQ(app.W->Dictionariesgroup1->actions().at(0)->text(), QStringLiteral("Azerbaijani-English"));
+    EXPECT_EQ(app.W->SpeedButtons[0]->toolTip(), QStringLiteral("Full dictionary"));
+    EXPECT_EQ(app.W->HelpFile, QStringLiteral("english.hlp"));
+    EXPECT_FALSE(app.W->HtmlHelp);
+
+    ASSERT_TRUE(LoadLanguageFile(folder.path(QStringLiteral("azeri.int"))));
+    CurrentLang = 0;
+    app.W->LangRemake();
+    EXPECT_EQ(app.W->windowTitle(), QStringLiteral("Zorvalin lüğəti"));
+    EXPECT_EQ(menuTitle(0), QStringLiteral("Düzəliş"));
+    EXPECT_EQ(menuTitle(1), QStringLiteral("Görünüş"));
+    EXPECT_EQ(app.W->aEditCopy->text(), QStringLiteral("Köçür"));
+    EXPECT_EQ(app.W->aEditCut->text(), QStringLiteral("Cut"));
+    EXPECT_EQ(app.W->Frame21->TntMenuItem3->text(), QStringLiteral("Sözü köçür"));
+    EXPECT_EQ(app.W->Dictionariesgroup1->actions().at(1)->text(), QStringLiteral("İngiliscə-rusca"));
+    EXPECT_EQ(app.W->HelpFile, QStringLiteral("azeri.chm"));
+    EXPECT_TRUE(app.W->HtmlHelp);
+
+    // Help opens the file of the language when the folder has it.
+    app.launched.clear();
+    app.W->Help1->trigger();
+    EXPECT_TRUE(app.launched.isEmpty());
+    folder.writeFile(QStringLiteral("azeri.chm"), "help");
+    app.W->SpeedButtons[10]->click();
+    ASSERT_EQ(app.launched.size(), 1);
+    EXPECT_TRUE(app.launched.front().endsWith(QStringLiteral("/azeri.chm")));
+}
+
+// ---- Shut-down --------------------------------------------------------------------------------
+
+TEST_F(Window, ShutDownSavesExactlyWhatAutoSavePosAndAutoSaveStateSay) {
+    for (bool pos : {false, true}) {
+        for (bool state : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "pos " << pos << " state " << state);
+            ResetSettings(folder);
+            SystemOptions.InterfaceLang = 1;
+            SystemOptions.AutoSavePos = pos;
+            SystemOptions.AutoSaveState = state;
+            const OptionsRecord before = SystemOptions;
+            {
+                App app(folder);
+                app.W->move(150, 160);
+                app.W->resize(640, 480);
+                app.W->Splitter1->setSizes({120, 500});
+                app.choose(9);
+                app.type(QStringLiteral("bo"));
+                app.W->aViewToolbarVisible->trigger();
+                app.grid()->SetRow(4);
+                app.W->FormDestroy();
+            }
+            if (pos) {
+                EXPECT_EQ(SystemOptions.WindowPosX, 150);
+                EXPECT_EQ(SystemOptions.WindowPosY, 160);
+                EXPECT_EQ(SystemOptions.WindowWidth, 640);
+                EXPECT_EQ(SystemOptions.WindowHeight, 480);
+                EXPECT_EQ(SystemOptions.WindowState, 0);
+                EXPECT_EQ(SystemOptions.SplitterPos, 120);
+            } else {
+                EXPECT_EQ(SystemOptions.WindowPosX, before.WindowPosX);
+                EXPECT_EQ(SystemOptions.WindowWidth, before.WindowWidth);
+                EXPECT_EQ(SystemOptions.SplitterPos, before.SplitterPos);
+            }
+            if (state) {
+                EXPECT_EQ(SystemOptions.CurrentLangGroup, 9);
+                EXPECT_EQ(SystemOptions.CurrentItemIndex, 4);
+                EXPECT_EQ(SystemOptions.CurrentBoxWord, QStringLiteral("bo"));
+                EXPECT_EQ(SystemOptions.CurrentBoxWordLen, 2);
+                EXPECT_FALSE(SystemOptions.ToolbarsCoords[0].Visible);
+                EXPECT_TRUE(SystemOptions.ToolbarsCoords[1].Visible);
+            } else {
+                EXPECT_EQ(SystemOptions.CurrentItemIndex, before.CurrentItemIndex);
+                EXPECT_EQ(SystemOptions.CurrentBoxWord, before.CurrentBoxWord);
+                EXPECT_TRUE(SystemOptions.ToolbarsCoords[0] == before.ToolbarsCoords[0]);
+            }
+        }
+    }
+    // The user lists of the loaded dictionaries are written at shut-down.
+    EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"))));
+    EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("NOTEPADS/vcl_er.npl"))));
+}
+
+// ---- Keyboard layouts and the 8-bit platform branches -----------------------------------------
+
+namespace {
+struct RecordingKeyboard : platform::KeyboardLayouts {
+    QStringList ids;
+    bool Activate(const QString& id) override {
+        ids << id;
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(Window, ChoosingADictionaryActivatesItsKeyboardLayout) {
+    struct Case {
+        bool win9x;
+        bool synchronize;
+        QStringList expected;
+    } cases[] = {
+        {false, true, {QStringLiteral("0000042c"), QStringLiteral("00000409")}},
+        {true, true, {QStringLiteral("0000041f"), QStringLiteral("00000409")}},
+        {false, false, {}},
+    };
+    for (const Case& c : cases) {
+        RecordingKeyboard keyboard;
+        platform::SetKeyboardLayouts(&keyboard);
+        platform::PlatformTraits::setWin9xForTests(c.win9x);
+        ResetSettings(folder);
+        SystemOptions.SynchronizeLayout = c.synchronize;
+        App app(folder);
+        keyboard.ids.clear();
+        app.choose(2);
+        app.choose(9);
+        EXPECT_EQ(keyboard.ids, c.expected);
+        if (c.win9x) {
+            EXPECT_FALSE(app.W->Frame21->TntPopupMenu1->actions().contains(app.W->Frame21->word1));
+            EXPECT_EQ(app.W->Frame21->TntPopupMenu1->actions().size(), 3);
+        }
+        app.W->FormDestroy();
+        platform::SetKeyboardLayouts(nullptr);
+    }
+}
+
+TEST(Keyboard, XkbGroupsOfTheUsersLayouts) {
+    EXPECT_EQ(platform::XkbLayoutForId(QStringLiteral("0000042C")), QStringLiteral("az"));
+    EXPECT_EQ(platform::XkbLayoutForId(QStringLiteral("0000041f")), QStringLiteral("tr"));
+    EXPECT_TRUE(platform::XkbLayoutForId(QStringLiteral("12345678")).isEmpty());
+    const struct {
+        const char* symbols;
+        const char* layout;
+        int group;
+    } cases[] = {
+        {"pc+us+az:2+inet(evdev)", "az", 1},
+        {"pc+us+az:2+inet(evdev)", "us", 0},
+        {"pc+de(nodeadkeys)+ru:2+tr:3+inet(evdev)+group(alt_shift_toggle)", "tr", 2},
+        {"pc+us+inet(evdev)", "az", -1},
+        {"pc+gb+us:2", "us", 1},
+        {"", "us", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::FindXkbGroup(QString::fromLatin1(c.symbols), QString::fromLatin1(c.layout)),
+                  c.group)
+            << c.symbols << " " << c.layout;
+    // Without an X11 display nothing is switched.
+    platform::XkbKeyboardLayouts real;
+    EXPECT_FALSE(real.Activate(QStringLiteral("0000042c")));
+}
+
+// ---- No installed dictionary ------------------------------------------------------------------
+
+TEST(EmptyFolder, EveryCommandToleratesNoDictionary) {
+    platform::FakeServices fakes;
+    ProgramFolder empty;
+    ResetSettings(empty);
+    App app(empty);
+    EXPECT_TRUE(app.W->ChooserDictionaries.empty());
+    EXPECT_EQ(app.W->DictGroupsCB->count(), 0);
+    EXPECT_EQ(app.grid()->RowCount(), 1);
+    app.type(QStringLiteral("anything"));
+    app.W->ComboBox1Change();
+    app.W->aListAdd->trigger();
+    app.W->aListRemove->trigger();
+    app.W->aViewUserList->trigger();
+    app.W->aViewFull->trigger();
+    app.W->aListClear->trigger();
+    app.W->aEditSelectAll->trigger();
+    QTest::mouseClick(app.grid()->viewport(), Qt::RightButton, {}, rowCentre(app.grid(), 0));
+    for (QToolButton* b : app.W->SubDictTSB)
+        EXPECT_FALSE(b->isVisible());
+    EXPECT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
+}
+
+// ---- Commands of windows not built yet --------------------------------------------------------
+
+TEST_F(Window, CommandsOfLaterWindowsAreDisabled) {
+    App app(folder);
+    for (QAction* a : {app.W->aToolsIdxSearch, app.W->aToolsGame, app.W->aToolsOptions, app.W->About3,
+                       app.W->aViewGameList, app.W->aListLoad, app.W->aListSave, app.W->aViewSearchList})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    for (int i : {2, 4, 5, 6, 7, 8, 9})
+        EXPECT_FALSE(app.W->SpeedButtons[size_t(i)]->isEnabled()) << i;
+    EXPECT_EQ(app.W->aEditCopy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    EXPECT_EQ(app.W->aViewUserList->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    EXPECT_EQ(app.W->aToolsIdxSearch->property("HelpContext").toInt(), 16);
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+namespace {
+
+// Pixels of `color` in a picture, give or take `tolerance` per channel (text is antialiased).
+int countColor(const QImage& image, QColor color, int tolerance = 0) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - color.red()) <= tolerance &&
+                std::abs(p.green() - color.green()) <= tolerance &&
+                std::abs(p.blue() - color.blue()) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+
+QImage drawCell(App& app, int row, bool selected) {
+    QImage image(200, app.grid()->DefaultRowHeight(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    app.W->Frame11->DrawGrid1DrawCell(painter, row, image.rect(), selected);
+    return image;
+}
+
+} // namespace
+
+TEST_F(Window, GridCellsShowSelectionAndMarksInTheirColours) {
+    App app(folder);
+    const QColor white(255, 255, 255), navy(0, 0, 0x80), markText(0x21, 0x1C, 0x2D), yellow(255, 255, 0);
+    struct Case {
+        bool mark;
+        bool selected;
+        QColor background;
+        QColor text;
+    } cases[] = {{false, false, white, QColor(0, 0, 0)},
+                 {false, true, navy, white},
+                 {true, false, white, markText},
+                 {true, true, navy, yellow}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "marked " << c.mark << " selected " << c.selected);
+        (*app.V->ListMarks(1, 2))[1] = c.mark ? 1 : 0;
+        const QImage image = drawCell(app, 1, c.selected);
+        EXPECT_EQ(image.pixelColor(199, 0), c.background);
+        EXPECT_GT(countColor(image.copy(20, 0, 180, image.height()), c.text, 24), 0);
+        EXPECT_EQ(countColor(image, Qt::magenta), 0);
+    }
+    // A row beyond the list draws nothing.
+    EXPECT_EQ(countColor(drawCell(app, 50, false), Qt::magenta), 200 * app.grid()->DefaultRowHeight());
+    // In the user-list view no row is drawn marked.
+    app.W->aViewUserList->trigger();
+    const QImage listed = drawCell(app, 0, false);
+    EXPECT_EQ(countColor(listed, markText), 0);
+}
+
+TEST_F(Window, TheChooserDrawsTheNameFromTheInterfaceStringOnly) {
+    App app(folder);
+    auto draw = [&](int index) {
+        QImage image(300, 18, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        app.W->DictGroupsCB->DrawItem(painter, index, image.rect(), false);
+        return image;
+    };
+    auto inked = [](const QImage& image, int fromX) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = fromX; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) ++n;
+        return n;
+    };
+    EXPECT_GT(inked(draw(0), 68), 0);                 // string 222
+    EXPECT_GT(inked(draw(0), 0), inked(draw(0), 20)); // the icon at the left
+    // A language without the dictionary's name: only the icon shows.
+    folder.writeLanguage(QStringLiteral("english"), 1252, {{3, QStringLiteral("Zorvalin")}});
+    ASSERT_TRUE(LoadLanguageFile(folder.path(QStringLiteral("english.int"))));
+    app.W->LangRemake();
+    EXPECT_EQ(inked(draw(0), 68), 0);
+    EXPECT_GT(inked(draw(0), 0), 0);
+    EXPECT_EQ(inked(draw(1), 0), 0); // dictionary 9 has no icon and no name
+}
+
+TEST_F(Window, ADictionaryWithoutSearchResultsLeavesTheSearchResultsList) {
+    App app(folder);
+    SearchResultRecord hit;
+    hit.PartId = 0;
+    hit.Hits.push_back(OneIdxRecord{2, 1, 1, 0, 0, 4});
+    app.V->SearchResults[2].push_back(hit);
+    app.choose(2);
+    EXPECT_TRUE(app.W->SpeedButtons[7]->isEnabled());
+    EXPECT_TRUE(app.W->aViewSearchList->isEnabled());
+    app.V->MarkSearchResults(2);
+    app.W->SpeedButtons[7]->setChecked(true);
+    app.W->SpeedButton1Click(lmSearchList);
+    EXPECT_EQ(app.grid()->RowCount(), 1);
+    EXPECT_EQ(app.V->FilterList, (std::vector<std::int32_t>{1}));
+
+    app.choose(9);
+    EXPECT_EQ(app.V->ListMode, lmFull);
+    EXPECT_FALSE(app.W->SpeedButtons[7]->isEnabled());
+    EXPECT_TRUE(app.W->SpeedButtons[0]->isChecked());
+    EXPECT_TRUE(app.W->aViewFull->isChecked());
+    EXPECT_EQ(app.grid()->RowCount(), 5);
+}
+
+TEST_F(Window, AWindowClosedMaximisedSavesItsNormalPlace) {
+    SystemOptions.WindowPosX = 30;
+    SystemOptions.WindowPosY = 40;
+    SystemOptions.WindowWidth = 500;
+    SystemOptions.WindowHeight = 400;
+    {
+        App app(folder);
+        app.W->showMaximized();
+        QTest::qWait(50);
+        ASSERT_TRUE(app.W->isMaximized());
+        app.W->FormDestroy();
+    }
+    EXPECT_EQ(SystemOptions.WindowState, 2);
+    EXPECT_EQ(SystemOptions.WindowWidth, 500);
+    EXPECT_EQ(SystemOptions.WindowHeight, 400);
+    EXPECT_EQ(SystemOptions.WindowPosX, 30);
+    EXPECT_EQ(SystemOptions.WindowPosY, 40);
+}

@@ -1,0 +1,284 @@
+// User lists: list files written, read back, kept across reloads; the filter list and the
+// search-result marks.
+#include "enginefixture.h"
+
+#include "tools/zdata/faults.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+
+namespace {
+
+// Dictionary 3 with parts 0 (A, C, E) and 2 (B, D): in key order the entries belong to the parts
+// 0, 2, 0, 2, 0.
+const QByteArray Interleaved = R"(
+%dictionary
+number = 3
+base = vcl_da
+codepage = 1252
+%part 0
+caption = Haupt
+@ a
+{s0}a
+@ c
+{s0}c
+@ e
+{s0}e
+%part 2
+caption = Extra
+@ b
+{s0}b
+@ d
+{s0}d
+)";
+
+struct Engine {
+    ProgramFolder folder;
+    std::unique_ptr<Vocabulary> v;
+    explicit Engine(const QByteArray& source = Interleaved) {
+        folder.addDictionary(source);
+        folder.writeGroups();
+        v = startEngine(folder);
+        v->ResetDictionaries();
+        v->LoadAllDictionaries();
+    }
+    NotepadARRAY& marks(int d = 3) { return *v->ListMarks(lmUserList, d); }
+    void setMarks(const QByteArray& bytes, int d = 3) {
+        NotepadARRAY& m = marks(d);
+        ASSERT_EQ(m.size(), size_t(bytes.size()));
+        for (int i = 0; i < bytes.size(); ++i)
+            m[size_t(i)] = std::uint8_t(bytes[i]);
+    }
+    QString npl() const { return folder.path("NOTEPADS/vcl_da.npl"); }
+};
+
+QByteArray bytesOf(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+TEST(UserLists, ImageOfThePartsExample) {
+    Engine e;
+    ASSERT_EQ(e.v->EntryCounts(3), 5);
+    e.setMarks(bytesOf({1, 0, 0, 1, 1}));
+    const QByteArray image = e.v->BuildNotepadImage(3, e.marks());
+    const QByteArray expected =
+        zdata::notepadFromMarks(3, {{0, 3}, {2, 2}}, {0, 2, 0, 2, 0}, bytesOf({1, 0, 0, 1, 1}));
+    EXPECT_EQ(image.size(), 1041 + 5);
+    EXPECT_EQ(image.toHex(), expected.toHex());
+    EXPECT_EQ(image.right(5), bytesOf({1, 0, 1, 0, 1}));
+}
+
+TEST(UserLists, SavedAndLoadedBack) {
+    Engine e;
+    e.setMarks(bytesOf({1, 0, 0, 1, 1}));
+    e.v->SaveNotepad(3, e.marks(), e.npl());
+    e.setMarks(bytesOf({0, 0, 0, 0, 0}));
+    EXPECT_EQ(e.v->LoadNotepad(3, e.npl(), true), 3);
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 0, 0, 1, 1}));
+}
+
+TEST(UserLists, LoadedWithTheDictionaryAndSavedOnClose) {
+    Engine e;
+    e.folder.writeFile("NOTEPADS/vcl_da.npl",
+                       zdata::notepadFile(3, {{0, bytesOf({0, 1, 0})}, {2, bytesOf({1, 1})}}));
+    e.v->LoadDictionary(3, BitSet256::of({0, 2}));
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({0, 1, 1, 1, 0}));
+    e.marks()[4] = 7;
+    e.v->CloseDictionaries();
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({0, 1, 7, 1, 1}));
+    EXPECT_TRUE(marksOf(e.v->ListMarks(lmUserList, 3)).isEmpty());
+}
+
+TEST(UserLists, FileOfAnotherDictionary) {
+    Engine e;
+    e.folder.addDictionary(R"(
+%dictionary
+number = 4
+base = vcl_ad
+codepage = 1254
+%part 0
+caption = x
+@ p
+{s2}p
+@ q
+{s2}q
+)");
+    e.folder.writeGroups();
+    e.v = startEngine(e.folder);
+    e.v->LoadAllDictionaries();
+    const QByteArray list = zdata::notepadFile(4, {{0, bytesOf({1, 1})}});
+    // As the dictionary's own list of dictionary 3: nothing is loaded.
+    e.folder.writeFile("NOTEPADS/vcl_da.npl", list);
+    e.v->LoadDictionary(3, BitSet256::of({0, 2}));
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({0, 0, 0, 0, 0}));
+    EXPECT_EQ(marksOf(e.v->ListMarks(lmUserList, 4)), bytesOf({0, 0}));
+    // Through the load command: dictionary 4 receives it.
+    EXPECT_EQ(e.v->LoadNotepad(3, e.npl(), false), 4);
+    EXPECT_EQ(marksOf(e.v->ListMarks(lmUserList, 4)), bytesOf({1, 1}));
+    EXPECT_EQ(e.v->LoadNotepad(3, e.npl(), true), 4);
+}
+
+TEST(UserLists, DamagedFiles) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> damage;
+        int result;
+        QByteArray marks;
+    } cases[] = {
+        {"magic damaged", [](const QString& p) { zdata::faults::patch8(p, 3, 'X'); }, 3,
+         bytesOf({1, 1, 0, 1, 1})},
+        {"blocks cut short", [](const QString& p) { zdata::faults::truncateFile(p, 1041 + 2); }, 3,
+         bytesOf({1, 0, 0, 0, 0})},
+        {"header cut short", [](const QString& p) { zdata::faults::truncateFile(p, 1040); }, 0,
+         bytesOf({9, 9, 9, 9, 9})},
+        {"number 0", [](const QString& p) { zdata::faults::patch8(p, 16, 0); }, 0, bytesOf({9, 9, 9, 9, 9})},
+        {"number 11", [](const QString& p) { zdata::faults::patch8(p, 16, 11); }, 0,
+         bytesOf({9, 9, 9, 9, 9})},
+        // Counts at their limits: the blocks that follow are not there and read as 0.
+        {"count 2^31-1", [](const QString& p) { zdata::faults::patch32(p, 17, 0x7FFFFFFF); }, 3,
+         bytesOf({1, 0, 0, 0, 1})},
+        {"count negative", [](const QString& p) { zdata::faults::patch32(p, 17, 0x80000000); }, 3,
+         bytesOf({9, 1, 9, 0, 9})},
+        {"count of a part id absent",
+         [](const QString& p) { zdata::faults::patch32(p, 17 + 4 * 200, 0x7FFFFFFF); }, 3,
+         bytesOf({1, 1, 0, 1, 1})},
+        {"missing", [](const QString& p) { QFile::remove(p); }, 0, bytesOf({9, 9, 9, 9, 9})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        e.folder.writeFile("NOTEPADS/list.npl",
+                           zdata::notepadFile(3, {{0, bytesOf({1, 0, 1})}, {2, bytesOf({1, 1})}}));
+        c.damage(e.folder.path("NOTEPADS/list.npl"));
+        e.setMarks(bytesOf({9, 9, 9, 9, 9}));
+        EXPECT_EQ(e.v->LoadNotepad(3, e.folder.path("NOTEPADS/list.npl"), false), c.result);
+        EXPECT_EQ(marksOf(&e.marks()).toHex(), c.marks.toHex());
+    }
+}
+
+TEST(UserLists, NothingLostWhenAPartIsSwitchedOffAndOn) {
+    Engine e;
+    e.setMarks(bytesOf({1, 1, 0, 0, 1})); // part 0: 1, 0, 1; part 2: 1, 0
+    // Switch part 2 off: the list is saved, the dictionary reloaded.
+    e.v->SaveNotepad(3, e.marks(), e.npl());
+    e.v->LoadDictionary(3, BitSet256::of({0}));
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 0, 1}));
+    e.marks()[1] = 1; // the user marks C
+    // The program closes with part 2 off: its block is written back as it was.
+    e.v->CloseDictionaries();
+    const QByteArray file = e.folder.readFile("NOTEPADS/vcl_da.npl");
+    EXPECT_EQ(file.right(5), bytesOf({1, 1, 1, 1, 0}));
+
+    // Next run, part 2 back on.
+    e.v = startEngine(e.folder);
+    e.v->LoadDictionary(3, BitSet256::of({0, 2}));
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 1, 1, 0, 1}));
+}
+
+TEST(UserLists, MarksSurviveAReloadWithoutAListsFolder) {
+    Engine e;
+    QDir(e.folder.dir()).rmdir("NOTEPADS");
+    e.setMarks(bytesOf({0, 1, 1, 1, 0}));
+    e.v->SaveNotepad(3, e.marks(), e.npl()); // cannot be written: skipped
+    EXPECT_FALSE(QFile::exists(e.npl()));
+    e.v->LoadDictionary(3, BitSet256::of({0}));
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({0, 1, 0}));
+    e.v->LoadDictionary(3, BitSet256::of({0, 2}));
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({0, 1, 1, 1, 0}));
+}
+
+TEST(UserLists, BlocksWrittenInAscendingPartIdWhateverTheHeaderOrder) {
+    Engine e;
+    // The part file 000 says it is part 5: the headers are in file order 5, 2.
+    ASSERT_TRUE(zdata::faults::setPartHeaderId(e.folder.dict() + "vcl_da000.wbf", 5));
+    e.v->LoadDictionary(3, BitSet256::of({0, 2, 5}));
+    const QByteArray image = e.v->BuildNotepadImage(3, e.marks());
+    ASSERT_EQ(image.size(), 1041 + 5);
+    // Blocks for the ids that have a header: 2 (2 bytes), then 5 (3 bytes).
+    const QByteArray reread = zdata::notepadFile(3, {{2, QByteArray(2, '\0')}, {5, QByteArray(3, '\0')}});
+    EXPECT_EQ(image.left(1041).toHex(), reread.left(1041).toHex());
+}
+
+TEST(UserLists, MarksOfAnotherLengthNeverReadOutside) {
+    Engine e;
+    NotepadARRAY shortMarks{1, 1};
+    const QByteArray image = e.v->BuildNotepadImage(3, shortMarks);
+    EXPECT_EQ(image.right(5), bytesOf({1, 0, 0, 1, 0}));
+    NotepadARRAY longMarks(100, 1);
+    EXPECT_EQ(e.v->BuildNotepadImage(3, longMarks).right(5), bytesOf({1, 1, 1, 1, 1}));
+    // A marks list of another length than the table filters only what both have.
+    e.v->CurrentDictionary = 3;
+    e.v->ListMode = lmGameList;
+    *e.v->ListMarks(lmGameList, 3) = NotepadARRAY(50, 1);
+    e.v->BuildFilterList();
+    EXPECT_EQ(e.v->FilterList.size(), 5u);
+}
+
+TEST(UserLists, FilterListOfTheListInForce) {
+    Engine e;
+    e.v->CurrentDictionary = 3;
+    e.v->ListMode = lmUserList;
+    e.v->BuildFilterList();
+    EXPECT_TRUE(e.v->FilterList.empty());
+    EXPECT_EQ(e.v->FindEntry("C", 3), 0);
+    e.setMarks(bytesOf({0, 1, 0, 1, 1}));
+    e.v->BuildFilterList();
+    EXPECT_EQ(e.v->FilterList, (std::vector<std::int32_t>{1, 3, 4}));
+    EXPECT_EQ(e.v->FindEntry("C", 3), 1); // D, the second row
+    e.v->ListMode = lmFull;
+    e.v->BuildFilterList();
+    EXPECT_TRUE(e.v->FilterList.empty());
+}
+
+TEST(UserLists, SearchResultsMarkTheirEntries) {
+    Engine e;
+    auto result = [](int part, std::initializer_list<int> ordinals) {
+        SearchResultRecord r;
+        r.PartId = part;
+        for (int o : ordinals) {
+            OneIdxRecord h;
+            h.EntryOrdinal = o;
+            h.PartId = std::uint8_t(part);
+            r.Hits.push_back(h);
+        }
+        return r;
+    };
+    e.v->SearchResults[3] = {result(0, {2}),  result(2, {1}),   result(2, {3}),
+                             result(0, {0}),  result(7, {1}),   result(0, {}),
+                             result(-1, {1}), result(300, {1}), result(0, {3, 1})};
+    e.v->MarkSearchResults(3);
+    EXPECT_EQ(marksOf(e.v->ListMarks(lmSearchList, 3)), bytesOf({0, 1, 1, 0, 1}));
+    // A part that is switched off in the descriptor gives no marks.
+    e.v->Dictionaries[3].EnabledParts.remove(2);
+    e.v->MarkSearchResults(3);
+    EXPECT_EQ(marksOf(e.v->ListMarks(lmSearchList, 3)), bytesOf({0, 0, 1, 0, 1}));
+    // A reload rebuilds them for the new table.
+    e.v->LoadDictionary(3, BitSet256::of({0}));
+    EXPECT_EQ(marksOf(e.v->ListMarks(lmSearchList, 3)), bytesOf({0, 1, 1}));
+}
+
+TEST(UserLists, GameListFollowsAReload) {
+    Engine e;
+    *e.v->ListMarks(lmGameList, 3) = NotepadARRAY{1, 1, 0, 0, 1};
+    e.v->LoadDictionary(3, BitSet256::of({0}));
+    EXPECT_EQ(marksOf(e.v->ListMarks(lmGameList, 3)), bytesOf({1, 0, 1}));
+    // Entries that come back have no game mark: the game list is drawn anew.
+    e.v->LoadDictionary(3, BitSet256::of({0, 2}));
+    EXPECT_EQ(marksOf(e.v->ListMarks(lmGameList, 3)), bytesOf({1, 0, 0, 0, 1}));
+}
+
+TEST(UserLists, ListMarksOutsideTheListsAndNumbers) {
+    Engine e;
+    EXPECT_EQ(e.v->ListMarks(0, 3), nullptr);
+    EXPECT_EQ(e.v->ListMarks(4, 3), nullptr);
+    EXPECT_EQ(e.v->ListMarks(1, 0), nullptr);
+    EXPECT_EQ(e.v->ListMarks(1, 11), nullptr);
+    EXPECT_TRUE(e.v->BuildNotepadImage(11, {}).isEmpty());
+}
+
+} // namespace

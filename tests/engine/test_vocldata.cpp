@@ -1,0 +1,554 @@
+// Descriptors, installed dictionaries, loading and lookup over program folders written by the
+// data writer.
+#include "enginefixture.h"
+
+#include "foundation/AlphaCnv.h"
+#include "tools/zdata/faults.h"
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+
+namespace {
+
+// Dictionary 2 (Azerbaijani, code page 1254) with parts 0 and 1; in key order the entries are
+// ALMA (0), BAL (1), ÇAY (1), DƏNİZ (0), EV (0).
+const QByteArray TwoParts = R"(
+%dictionary
+number = 2
+base = vcl_ae
+codepage = 1254
+
+%part 0
+caption = Əsas lüğət
+@ alma
+{s2}alma
+@ dəniz
+{s2}dəniz
+@ ev
+{s2}ev
+
+%part 1
+caption = Əlavə
+@ bal
+{s2}bal
+@ çay
+{s2}çay
+)";
+
+std::vector<std::int32_t> listOf(const Vocabulary& v, int d, int pos) {
+    return v.Tables(d)->PartEntryLists.at(size_t(pos));
+}
+
+// ---- Descriptors -----------------------------------------------------------------------------
+
+TEST(Descriptors, MissingOrEmptyFileKeepsTheCompiledInTable) {
+    for (bool createEmpty : {false, true}) {
+        ProgramFolder f;
+        if (createEmpty) f.writeFile("groups.dgi", {});
+        auto v = startEngine(f);
+        EXPECT_EQ(v->DictionaryCount, 10);
+        EXPECT_EQ(v->Dictionaries[1].baseNameText(), QByteArray("vcl_ea"));
+        EXPECT_EQ(v->Dictionaries[9].baseNameText(), QByteArray("vcl_er"));
+        EXPECT_TRUE(v->Dictionaries[1].EnabledParts == BitSet256::of({0, 1}));
+    }
+}
+
+TEST(Descriptors, CountComesFromTheFileSize) {
+    struct Case {
+        int records;
+        int trailing;
+        int count;
+    } cases[] = {{3, 0, 3}, {12, 100, 10}, {3, 4219, 3}, {1, 0, 1}, {0, 4219, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records * 10000 + c.trailing);
+        ProgramFolder f;
+        QVector<zdata::DescriptorRec> all;
+        for (int n = 0; n < c.records; ++n) {
+            zdata::DescriptorRec d = zdata::builtinDescriptor(n % 10 + 1);
+            d.BaseName = "base" + QByteArray::number(n);
+            all.push_back(d);
+        }
+        f.writeFile("groups.dgi", zdata::groupsFile(all, c.trailing));
+        auto v = startEngine(f);
+        EXPECT_EQ(v->DictionaryCount, c.count);
+        if (c.records > 0) {
+            EXPECT_EQ(v->Dictionaries[1].baseNameText(), QByteArray("base0"));
+        }
+        // Descriptors past the count keep their compiled-in contents.
+        if (c.count < 10) {
+            EXPECT_EQ(v->Dictionaries[10].baseNameText(), QByteArray());
+        }
+        v->WriteDescriptors();
+        EXPECT_EQ(f.readFile("groups.dgi").size(), c.count * DescriptorSize);
+    }
+}
+
+TEST(Descriptors, WrittenBackToTheByteWithoutALoadedFlag) {
+    ProgramFolder f;
+    zdata::DescriptorRec d1 = zdata::builtinDescriptor(1);
+    d1.Loaded = true; // left set by a run that did not end normally
+    f.setDescriptor(1, d1);
+    f.writeGroups(4);
+    const QString groups = f.path("groups.dgi");
+    // Bytes that the system only carries: padding and reserved fields.
+    ASSERT_TRUE(zdata::faults::patch8(groups, 155, 0xAB));
+    ASSERT_TRUE(zdata::faults::patch8(groups, 209, 0xCD));
+    ASSERT_TRUE(zdata::faults::patch8(groups, 61 + 20, 'q'));                 // after the base name's length
+    ASSERT_TRUE(zdata::faults::patch32(groups, DescriptorSize + 216, 99999)); // IconSize beyond its field
+    const QByteArray before = f.readFile("groups.dgi");
+
+    auto v = startEngine(f);
+    EXPECT_EQ(v->Dictionaries[1].Loaded, 0);
+    EXPECT_EQ(v->Dictionaries[2].iconBytes().size(), 4000);
+    v->Dictionaries[3].EnabledParts.insert(5);
+    v->WriteDescriptors();
+
+    QByteArray expected = before;
+    expected[122] = 0;
+    expected[2 * DescriptorSize + 123] = char(expected[2 * DescriptorSize + 123] | 0x20);
+    EXPECT_EQ(f.readFile("groups.dgi").toHex(), expected.toHex());
+}
+
+TEST(Descriptors, WriteReplacesAFileOfAnotherCase) {
+    ProgramFolder f;
+    f.writeGroups(2);
+    ASSERT_TRUE(QFile::rename(f.path("groups.dgi"), f.path("GROUPS.DGI")));
+    auto v = startEngine(f);
+    EXPECT_EQ(v->DictionaryCount, 2);
+    v->WriteDescriptors();
+    EXPECT_TRUE(QFile::exists(f.path("GROUPS.DGI")));
+    EXPECT_FALSE(QFile::exists(f.path("groups.dgi")));
+}
+
+TEST(Descriptors, InstalledDictionariesFollowTheWordIndexFiles) {
+    struct Case {
+        const char* file;
+        bool folder;
+        std::initializer_list<int> available;
+    } cases[] = {
+        {"vcl_ea.wif", false, {1, 10}},     // 10 has an empty base name: any word index
+        {"vcl_ea_old.wif", false, {1, 10}}, // the base name followed by anything
+        {"VCL_AE.WIF", false, {2, 10}},     // prepared on a system that ignores case
+        {"vcl_ra.wif", true, {}},           // a folder does not count
+        {".wif", false, {}},                // neither does a hidden file
+        {"vcl_da.wifx", false, {}},
+        {"vcl_e.wif", false, {10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ProgramFolder f;
+        if (c.folder)
+            QDir(f.dict()).mkdir(QString::fromLatin1(c.file));
+        else
+            f.writeFile(QStringLiteral("DICT/") + QString::fromLatin1(c.file), "x");
+        auto v = startEngine(f);
+        EXPECT_TRUE(v->AvailableDictionaries == BitSet256::of(c.available));
+    }
+}
+
+TEST(Descriptors, OnlyTheCountedDescriptorsAreScanned) {
+    ProgramFolder f;
+    f.writeGroups(3);
+    f.writeFile("DICT/vcl_ad.wif", "x"); // dictionary 4, beyond the count
+    f.writeFile("DICT/vcl_ae.wif", "x");
+    auto v = startEngine(f);
+    EXPECT_TRUE(v->AvailableDictionaries == BitSet256::of({2}));
+}
+
+// ---- Loading ---------------------------------------------------------------------------------
+
+TEST(Loading, PartSwitchedOffThenOn) {
+    ProgramFolder f;
+    f.addDictionary(TwoParts);
+    f.writeGroups();
+    auto v = startEngine(f);
+    v->ResetDictionaries();
+
+    v->LoadDictionary(2, BitSet256::of({0}));
+    EXPECT_EQ(v->Dictionaries[2].Loaded, 1);
+    EXPECT_EQ(headwords(*v, 2), (QList<QByteArray>{"alma", "d\xE6niz", "ev"}));
+    EXPECT_EQ(v->Tables(2)->PartHeaders.size(), 2u);
+    EXPECT_EQ(listOf(*v, 2, 0), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(listOf(*v, 2, 1), (std::vector<std::int32_t>{-1, -1}));
+    EXPECT_EQ(v->Tables(2)->PartIndexMap[0], 0);
+    EXPECT_EQ(v->Tables(2)->PartIndexMap[1], 1);
+    EXPECT_EQ(v->Tables(2)->PartIndexMap[2], 255);
+
+    v->LoadDictionary(2, BitSet256::of({0, 1}));
+    EXPECT_EQ(headwords(*v, 2), (QList<QByteArray>{"alma", "bal",
+                                                   "\xE7"
+                                                   "ay",
+                                                   "d\xE6niz", "ev"}));
+    EXPECT_EQ(listOf(*v, 2, 0), (std::vector<std::int32_t>{0, 3, 4}));
+    EXPECT_EQ(listOf(*v, 2, 1), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(v->Tables(2)->entryIndex(1, 2), 2);
+    EXPECT_EQ(v->Tables(2)->entryIndex(1, 3), -1);
+    EXPECT_EQ(v->Tables(2)->entryIndex(1, 0), -1);
+}
+
+TEST(Loading, AWorkerKeepsItsTablesAcrossAReload) {
+    ProgramFolder f;
+    f.addDictionary(TwoParts);
+    f.writeGroups();
+    auto v = startEngine(f);
+    v->LoadDictionary(2, BitSet256::of({0, 1}));
+    const DictionaryTablesPtr snapshot = v->Tables(2);
+    v->LoadDictionary(2, BitSet256::of({1}));
+    EXPECT_EQ(v->EntryCounts(2), 2);
+    ASSERT_EQ(snapshot->EntryCount(), 5);
+    EXPECT_EQ(snapshot->entry(4)->Headword(), QByteArray("ev"));
+    v->CloseDictionaries();
+    EXPECT_EQ(snapshot->entry(0)->Headword(), QByteArray("alma"));
+}
+
+TEST(Loading, TrailingBytesOfTheWordIndex) {
+    struct Case {
+        int extra;
+        int entries;
+    } cases[] = {{0, 5}, {26, 5}, {27, 0}, {75, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        ProgramFolder f;
+        f.addDictionary(TwoParts);
+        f.writeGroups();
+        ASSERT_TRUE(zdata::faults::extendFile(f.dict() + "vcl_ae.wif", c.extra, 'z'));
+        auto v = startEngine(f);
+        v->LoadDictionary(2, BitSet256::of({0, 1}));
+        EXPECT_EQ(v->EntryCounts(2), c.entries);
+        EXPECT_EQ(v->Tables(2)->PartHeaders.size(), 2u); // the headers stay
+    }
+}
+
+TEST(Loading, HeaderPartIdWinsOverTheFileName) {
+    ProgramFolder f;
+    f.addDictionary(TwoParts);
+    f.writeGroups();
+    ASSERT_TRUE(zdata::faults::setPartHeaderId(f.dict() + "vcl_ae001.wbf", 9));
+    auto v = startEngine(f);
+    v->LoadDictionary(2, BitSet256::of({0, 1}));
+    const auto t = v->Tables(2);
+    EXPECT_EQ(t->PartIndexMap[9], 1);
+    EXPECT_EQ(t->PartIndexMap[1], 255);
+    // The entries of part 1 have no header under their id: kept, but listed nowhere.
+    EXPECT_EQ(t->EntryCount(), 5);
+    EXPECT_EQ(listOf(*v, 2, 1), (std::vector<std::int32_t>{-1, -1}));
+}
+
+TEST(Loading, MissingPartFileLeavesThePartWithoutHeader) {
+    ProgramFolder f;
+    f.addDictionary(TwoParts);
+    f.writeGroups();
+    ASSERT_TRUE(zdata::faults::removePartFile(f.dict(), "vcl_ae", 1));
+    auto v = startEngine(f);
+    v->LoadDictionary(2, BitSet256::of({0, 1}));
+    EXPECT_EQ(v->Tables(2)->PartHeaders.size(), 1u);
+    EXPECT_EQ(v->Tables(2)->PartIndexMap[1], 255);
+    EXPECT_EQ(v->Tables(2)->partPosition(1), -1);
+}
+
+TEST(Loading, EntryCountOfAPartAtItsLimits) {
+    struct Case {
+        std::int32_t count;
+        std::vector<std::int32_t> list;
+    } cases[] = {
+        {1, {0}}, // more entries than the header admits: the rest are not listed
+        {0, {}},
+        {-5, {}},
+        {0x7FFFFFFF, {0, 3, 4, -1, -1}}, // bounded by the 5 records of the word index
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        ProgramFolder f;
+        f.addDictionary(TwoParts);
+        f.writeGroups();
+        ASSERT_TRUE(zdata::faults::setEntryCount(f.dict() + "vcl_ae000.wbf", c.count));
+        auto v = startEngine(f);
+        v->LoadDictionary(2, BitSet256::of({0, 1}));
+        EXPECT_EQ(v->EntryCounts(2), 5);
+        EXPECT_EQ(listOf(*v, 2, 0), c.list);
+    }
+}
+
+TEST(Loading, HostileWordIndexFields) {
+    using zdata::faults::patch8;
+    using zdata::faults::wordEntryOffset;
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& wif)> damage;
+        int entries;
+    } cases[] = {
+        {"every part id, highest 255",
+         [](const QString& w) {
+             bool ok = patch8(w, 16, 255);
+             for (int i = 17; i < 49; ++i)
+                 ok = ok && patch8(w, i, 0xFF);
+             return ok;
+         },
+         5},
+        {"headword and key lengths 255",
+         [](const QString& w) {
+             return patch8(w, wordEntryOffset(0, 0), 255, true) &&
+                    patch8(w, wordEntryOffset(0, 31), 255, true);
+         },
+         5},
+        {"entry of part 255", [](const QString& w) { return patch8(w, wordEntryOffset(4, 72), 255, true); },
+         4},
+        {"header only", [](const QString& w) { return zdata::faults::truncateFile(w, 49); }, 0},
+        {"header cut", [](const QString& w) { return zdata::faults::truncateFile(w, 48); }, 0},
+        {"empty", [](const QString& w) { return zdata::faults::truncateFile(w, 0); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder f;
+        f.addDictionary(TwoParts);
+        f.writeGroups();
+        ASSERT_TRUE(c.damage(f.dict() + "vcl_ae.wif"));
+        auto v = startEngine(f);
+        v->LoadDictionary(2, BitSet256::of({0, 1}));
+        EXPECT_EQ(v->EntryCounts(2), c.entries);
+        // Everything that reads the table copes with it.
+        for (const char* q : {"A", "\xFF\xFF", "BAL", ""}) {
+            const int row = v->FindEntry(QByteArray(q), 2);
+            EXPECT_TRUE(row == 0 || v->Tables(2)->entry(row) != nullptr);
+        }
+        v->CurrentDictionary = 2;
+        v->ListMode = lmUserList;
+        *v->ListMarks(lmUserList, 2) = NotepadARRAY(size_t(c.entries), 1);
+        v->BuildFilterList();
+        EXPECT_EQ(v->FilterList.size(), size_t(c.entries));
+        for (int i = 0; i < c.entries; ++i)
+            (void)v->HasGameTranslation(2, i);
+        v->CloseDictionaries();
+        v->ShutDown();
+    }
+}
+
+TEST(Loading, MissingWordIndexLoadsNothing) {
+    ProgramFolder f;
+    auto v = startEngine(f);
+    v->LoadAllDictionaries();
+    for (int d = 1; d <= 10; ++d) {
+        EXPECT_EQ(v->EntryCounts(d), 0);
+        EXPECT_TRUE(v->Tables(d)->PartHeaders.empty());
+        EXPECT_EQ(v->Dictionaries[size_t(d)].Loaded, 0);
+    }
+}
+
+TEST(Loading, FilesAreFoundWhateverTheirCase) {
+    ProgramFolder f;
+    f.addDictionary(TwoParts);
+    f.writeGroups();
+    QDir dict(f.dict());
+    for (const QString& name : dict.entryList(QDir::Files))
+        ASSERT_TRUE(dict.rename(name, name.toUpper()));
+    ASSERT_TRUE(QDir(f.dir()).rename("DICT", "dict"));
+    auto v = startEngine(f);
+    EXPECT_TRUE(v->AvailableDictionaries.contains(2));
+    v->LoadDictionary(2, BitSet256::of({0, 1}));
+    EXPECT_EQ(v->EntryCounts(2), 5);
+    EXPECT_EQ(v->Tables(2)->PartHeaders.size(), 2u);
+}
+
+TEST(Loading, UnsafeBaseNameIsNeverUsedForAPath) {
+    ProgramFolder f;
+    f.addDictionary(TwoParts);
+    zdata::DescriptorRec d = zdata::builtinDescriptor(3);
+    d.BaseName = "../evil";
+    f.setDescriptor(3, d);
+    f.writeGroups();
+    // A complete dictionary waits right outside DICT.
+    ASSERT_TRUE(QFile::copy(f.dict() + "vcl_ae.wif", f.path("evil.wif")));
+    ASSERT_TRUE(QFile::copy(f.dict() + "vcl_ae000.wbf", f.path("evil000.wbf")));
+    auto v = startEngine(f);
+    EXPECT_FALSE(v->AvailableDictionaries.contains(3));
+    v->LoadDictionary(3, BitSet256::of({0, 1}));
+    EXPECT_EQ(v->EntryCounts(3), 0);
+    EXPECT_TRUE(v->NotepadPath(3).isEmpty());
+    EXPECT_TRUE(v->WordIndexPath(3).isEmpty());
+}
+
+TEST(Loading, CloseClearsTheLoadedFlagAndKeepsTheHeaders) {
+    ProgramFolder f;
+    f.addDictionary(TwoParts);
+    f.writeGroups();
+    auto v = startEngine(f);
+    v->ResetDictionaries();
+    v->LoadAllDictionaries();
+    v->CurrentDictionary = 2;
+    EXPECT_EQ(v->Dictionaries[2].Loaded, 1);
+    v->CloseDictionaries();
+    EXPECT_EQ(v->Dictionaries[2].Loaded, 0);
+    EXPECT_EQ(v->EntryCounts(2), 0);
+    EXPECT_EQ(v->Tables(2)->PartHeaders.size(), 2u);
+    EXPECT_EQ(v->CurrentDictionary, 1);
+    v->ShutDown();
+    EXPECT_EQ(f.readFile("groups.dgi").size(), 10 * DescriptorSize);
+}
+
+// ---- Lookup ----------------------------------------------------------------------------------
+
+QByteArray keyedSource(int number, const char* base, int codePage, const QList<QByteArray>& keys) {
+    QByteArray s = "%dictionary\nnumber = " + QByteArray::number(number) + "\nbase = " + base +
+                   "\ncodepage = " + QByteArray::number(codePage) + "\n%part 0\ncaption = x\n";
+    int i = 0;
+    for (const QByteArray& k : keys)
+        s += "@ w" + QByteArray::number(i++) + " | " + k + "\n{s0}x\n";
+    return s;
+}
+
+TEST(Lookup, TheRowsOfThePartsTable) {
+    ProgramFolder f;
+    f.addDictionary(keyedSource(2, "vcl_ae", 1254, {"ABAD", "BANK", "BANK", "BANKA", "ÇAY"}));
+    f.writeGroups();
+    auto v = startEngine(f);
+    v->LoadDictionary(2, BitSet256::of({0}));
+    ASSERT_EQ(v->EntryCounts(2), 5);
+    struct Case {
+        const char* query;
+        int row;
+    } cases[] = {{"A", 0}, {"BANK", 2}, {"BANKAS", 4}, {"C", 4}, {"ZZZ", 4}, {"0", 0}, {"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(v->FindEntry(QByteArray(c.query), 2), c.row) << c.query;
+    EXPECT_EQ(v->FindEntry("A", 5), 0); // a dictionary with no entries
+
+    // The list in force: ListMode 1 with the entries BANK and ÇAY.
+    v->ListMode = lmUserList;
+    v->FilterList = {1, 4};
+    EXPECT_EQ(v->FindEntry("BANKA", 2), 1);
+    EXPECT_EQ(v->FindEntry("", 2), 0);
+    v->FilterList = {};
+    EXPECT_EQ(v->FindEntry("BANKA", 2), 0);
+    v->FilterList = {1, 99, -3}; // stale rows after a reload never reach outside the table
+    EXPECT_GE(v->FindEntry("BANKA", 2), 0);
+}
+
+TEST(Lookup, CodePage1252ComparesByteValues) {
+    ProgramFolder f;
+    f.addDictionary(keyedSource(3, "vcl_da", 1252, {"ABAD", "BANK", "BANK", "BANKA", "ÇAY", "ZZZ"}));
+    f.writeGroups();
+    auto v = startEngine(f);
+    v->LoadDictionary(3, BitSet256::of({0}));
+    // In byte order ÇAY (0xC7) lies above ZZZ.
+    ASSERT_EQ(v->Tables(3)->entry(5)->LookupKey(), QByteArray("\xC7"
+                                                              "AY"));
+    EXPECT_EQ(v->FindEntry("D", 3), 4);
+    EXPECT_EQ(v->FindEntry("ZZZZ", 3), 5);
+    EXPECT_EQ(v->FindEntry("\xC7", 3), 5);
+}
+
+// The lookup road: the typed word to the dictionary's code page, upper-cased by the Azerbaijani
+// rules, then FindEntry; the result named by its headword.
+QByteArray lookUp(Vocabulary& v, int d, const QString& typed) {
+    const QByteArray key = LatCaseMode(v.ToDictionaryCodePage(d, typed.trimmed()), 2);
+    const WordEntry* e = v.Tables(d)->entry(v.FindEntry(key, d));
+    return e ? e->Headword() : QByteArray("<none>");
+}
+
+TEST(Lookup, AzerbaijaniWordsInAlphabetOrder) {
+    ProgramFolder f;
+    f.addDictionary(R"(
+%dictionary
+number = 4
+base = vcl_ad
+codepage = 1254
+%part 0
+caption = Əsas
+@ ağac
+{s2}x
+@ ana
+{s2}x
+@ bal I | BAL
+{s2}x
+@ bal II | BAL
+{s2}x
+@ cəld
+{s2}x
+@ çay
+{s2}x
+@ dağ
+{s2}x
+@ əl
+{s2}x
+@ fil
+{s2}x
+@ xalq
+{s2}x
+@ ılıq
+{s2}x
+@ iynə
+{s2}x
+@ ölkə
+{s2}x
+@ qız
+{s2}x
+@ şəhər
+{s2}x
+@ üzüm
+{s2}x
+@ zəng
+{s2}x
+)");
+    f.writeGroups();
+    auto v = startEngine(f);
+    v->LoadDictionary(4, BitSet256::of({0}));
+    ASSERT_EQ(v->EntryCounts(4), 17);
+    struct Case {
+        const char* typed;
+        const char* headword; // as stored in code page 1254
+    } cases[] = {
+        {"ə", "\xE6l"},
+        {"Ə", "\xE6l"},
+        {"ı", "\xFDl\xFDq"},
+        {"I", "\xFDl\xFDq"},
+        {"i", "iyn\xE6"},
+        {"İ", "iyn\xE6"},
+        {"ö", "\xF6lk\xE6"},
+        {"Ö", "\xF6lk\xE6"},
+        {"ü", "\xFCz\xFCm"},
+        {"Ü", "\xFCz\xFCm"},
+        {"ş", "\xFE\xE6h\xE6r"},
+        {"Ş", "\xFE\xE6h\xE6r"},
+        {"ç", "\xE7"
+              "ay"},
+        {"Ç", "\xE7"
+              "ay"},
+        {"ağ", "a\xF0"
+               "ac"},
+        {"AĞ", "a\xF0"
+               "ac"},
+        {"c", "c\xE6ld"},
+        {"h", "xalq"},
+        {"əla", "fil"},
+        {"bal", "bal II"},
+        {"  çay  ", "\xE7"
+                    "ay"},
+        {"zz", "z\xE6ng"},
+        {"a", "a\xF0"
+              "ac"},
+        {"qa", "q\xFDz"},
+        {"da", "da\xF0"},
+        {"dağ", "da\xF0"},
+        {"w", "a\xF0"
+              "ac"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lookUp(*v, 4, QString::fromUtf8(c.typed)), QByteArray(c.headword)) << c.typed;
+
+    // The same words in a list of three: çay, ılıq, üzüm.
+    v->ListMode = lmUserList;
+    v->FilterList = {5, 10, 15};
+    struct Row {
+        const char* typed;
+        int row;
+    } rows[] = {{"ç", 0}, {"a", 0}, {"h", 1}, {"ı", 1}, {"i", 2}, {"ü", 2}, {"z", 2}, {"", 0}};
+    for (const Row& r : rows) {
+        const QByteArray key = LatCaseMode(v->ToDictionaryCodePage(4, QString::fromUtf8(r.typed)), 2);
+        EXPECT_EQ(v->FindEntry(key, 4), r.row) << r.typed;
+    }
+}
+
+} // namespace

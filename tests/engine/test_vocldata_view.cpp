@@ -1,0 +1,381 @@
+// Articles rendered into a real view (checked as a text dump of its items) and the part buttons.
+#include "enginefixture.h"
+
+#include "articleview/ArticleView.h"
+#include "foundation/langdata.h"
+#include "foundation/password.h"
+#include "tools/zdata/faults.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+
+// Failures print texts as text.
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << "\n" << s.toStdString();
+}
+
+namespace {
+
+QByteArray tag(int kind, int a, int b) {
+    return MakeTag(std::uint8_t(kind), std::uint8_t(a), std::uint8_t(b));
+}
+
+// Lists compare as one text per list, one item a line, so that failures read as text.
+QString lines(const QStringList& items) {
+    return items.join(QLatin1Char('\n'));
+}
+
+// The entry pane as the main window sets it up: styles of its own, then the 21 article styles,
+// whose pane numbers the engine records.
+struct Pane {
+    TViewStyle style;
+    TArticleView view;
+    const Vocabulary* engine;
+    explicit Pane(Vocabulary& v) : engine(&v) {
+        view.SetStyle(&style);
+        for (auto& s : v.ArticleStyles)
+            s.PaneStyleNo = style.AppendTextStyle();
+        view.resize(400, 300);
+    }
+    QString render(Vocabulary& v, const QByteArray& article) {
+        view.Clear();
+        view.SetParaMetrics(TParaMetrics{});
+        v.RenderArticle(view, article);
+        return lines(dump());
+    }
+    // The article style whose pane style this is ("aN"), else the pane style ("sN").
+    QString styleName(int paneStyle) const {
+        for (int i = 0; i < ArticleStyleCount; ++i)
+            if (engine->ArticleStyles[size_t(i)].PaneStyleNo == paneStyle)
+                return QStringLiteral("a%1").arg(i);
+        return QStringLiteral("s%1").arg(paneStyle);
+    }
+    // One line per item: "¶" starts a paragraph, "+" continues the line; "aN" the article
+    // style; "*" highlighted; "L/F" the left and first-line indents; then text or control.
+    QStringList dump() const {
+        QStringList out;
+        for (const TItem& item : view.ItemList()) {
+            const TLineInfo& in = item.Info;
+            QString line = in.ContinuesLine ? QStringLiteral("+") : QStringLiteral("¶");
+            if (in.StyleIndex >= 0) line += QLatin1Char(' ') + styleName(in.StyleIndex);
+            if (in.Highlighted) line += QStringLiteral(" *");
+            if (in.Para.LeftIndent || in.Para.FirstLineIndent)
+                line += QStringLiteral(" L%1/F%2").arg(in.Para.LeftIndent).arg(in.Para.FirstLineIndent);
+            if (in.StyleIndex == siControl) {
+                const QWidget* c = in.Control.data();
+                line += c ? QStringLiteral(" [sound %1 part %2 dict %3]")
+                                .arg(c->property("SoundNumber").toInt())
+                                .arg(c->property("PartId").toInt())
+                                .arg(c->property("Dictionary").toInt())
+                          : QStringLiteral(" [gone]");
+            } else {
+                line += QStringLiteral(" \"%1\"").arg(item.Text);
+            }
+            out << line;
+        }
+        return out;
+    }
+};
+
+TEST(Rendering, MarkupIntoItems) {
+    Vocabulary v(QString{});
+    Pane pane(v);
+    v.CurrentDictionary = 2;
+    v.CurrentPart = 7;
+    const QByteArray s0 = tag(1, 0, 255);
+    struct Case {
+        const char* name;
+        QByteArray article;
+        QStringList items;
+    } cases[] = {
+        {"the Part's example",
+         tag(1, 5, 255) + "go\r\n" + tag(2, 2, 0) + "x",
+         {"¶ a5 \"go\"", "¶ a5 L20/F10 \"x\""}},
+        {"level in the middle of a line", s0 + "a" + tag(2, 1, 0) + "b", {"¶ a0 \"a\"", "¶ a0 L10/F0 \"b\""}},
+        {"level 0 starts a paragraph without indents",
+         s0 + "a" + tag(2, 0, 0) + "b",
+         {"¶ a0 \"a\"", "¶ a0 \"b\""}},
+        {"level 21 changes nothing", s0 + "a" + tag(2, 21, 0) + "b", {"¶ a0 \"a\"", "+ a0 \"b\""}},
+        {"an empty line shows a space", s0 + "a\r\n\r\nb", {"¶ a0 \"a\"", "¶ a0 \" \"", "¶ a0 \"b\""}},
+        {"CR without LF", s0 + "a\rb", {"¶ a0 \"a\"", "¶ a0 \"b\""}},
+        {"a lone LF breaks inside the run", s0 + "a\nb", {"¶ a0 \"a\"", "¶ a0 \"b\""}},
+        {"a wide character continues a line",
+         s0 + "x" + tag(4, 0x59, 0x02) + "y",
+         {"¶ a0 \"x\"", "+ a0 \"ə\"", "+ a0 \"y\""}},
+        {"a wide character at the start of a line",
+         s0 + "x\r\n" + tag(4, 0x59, 0x02) + "y",
+         {"¶ a0 \"x\"", "¶ a0 \"ə\"", "+ a0 \"y\""}},
+        {"a wide character first", s0 + tag(4, 0x30, 0x04), {"¶ a0 \"\u0430\""}},
+        {"highlight",
+         s0 + "a" + tag(7, 1, 255) + "b" + tag(8, 1, 255) + "c",
+         {"¶ a0 \"a\"", "+ a0 * \"b\"", "+ a0 \"c\""}},
+        {"sound buttons",
+         s0 + "x" + tag(9, 0, 3) + "\r\n" + tag(9, 1, 2) + "y",
+         {"¶ a0 \"x\"", "+ [sound 3 part 7 dict 2]", "¶ [sound 258 part 7 dict 2]", "¶ a0 \"y\""}},
+        {"a cut tag ends the article", s0 + "a" + QByteArray("\x01\x01\x05", 3), {"¶ a0 \"a\""}},
+        {"a style beyond the table is ignored",
+         s0 + "a" + tag(1, 21, 255) + "b",
+         {"¶ a0 \"a\"", "+ a0 \"b\""}},
+        {"other kinds are ignored",
+         s0 + "a" + tag(3, 0, 0) + tag(0, 1, 1) + tag(200, 1, 1) + tag(5, 1, 255) + "b",
+         {"¶ a0 \"a\"", "+ a0 \"b\""}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pane.render(v, c.article), lines(c.items));
+    }
+}
+
+TEST(Rendering, StateCarriesOverToTheNextArticle) {
+    Vocabulary v(QString{});
+    Pane pane(v);
+    EXPECT_EQ(v.CurrentCodePage, 1251);
+    EXPECT_EQ(v.CurrentLCID, 1033);
+    pane.render(v, tag(1, 10, 255) + "x");
+    EXPECT_EQ(v.CurrentCodePage, 1254);
+    // No style tag: the text takes the style and code page the last article left.
+    EXPECT_EQ(pane.render(v, "\xE6"), QStringLiteral("¶ a10 \"ə\""));
+    pane.render(v, tag(1, 3, 255));
+    EXPECT_EQ(v.CurrentLCID, 0);
+}
+
+TEST(Rendering, SoundButtonsComeFromTheInstalledFactory) {
+    Vocabulary v(QString{});
+    Pane pane(v);
+    int made = 0;
+    v.SoundButtons = [&](QWidget* owner, int d, int part, int k) -> QWidget* {
+        ++made;
+        auto* w = new QLabel(owner);
+        w->setProperty("SoundNumber", k * 10);
+        w->setProperty("PartId", part);
+        w->setProperty("Dictionary", d);
+        return w;
+    };
+    EXPECT_EQ(pane.render(v, tag(1, 0, 255) + tag(9, 0, 4)), QStringLiteral("¶ [sound 40 part 0 dict 1]"));
+    EXPECT_EQ(made, 1);
+    // The view owns it: clearing the view frees it.
+    QPointer<QWidget> button = pane.view.ItemList().front().Info.Control;
+    pane.view.Clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(button.isNull());
+}
+
+const QByteArray Azerbaijani = R"(
+%dictionary
+number = 2
+base = vcl_ae
+codepage = 1254
+%part 0
+caption = Əsas
+sound 1 = tone:440:100
+@ dəniz
+{s10}dəniz {s3}[dæ'niz]{snd 1}
+{lvl 1}{s7}is. {s2}{tr}sea; ocean{/tr}
+)";
+
+TEST(Rendering, AzerbaijaniArticleWithTranscriptionFromItsPartFile) {
+    ProgramFolder f;
+    f.addDictionary(Azerbaijani);
+    f.writeGroups();
+    auto v = startEngine(f);
+    v->LoadDictionary(2, BitSet256::of({0}));
+    ASSERT_EQ(v->EntryCounts(2), 1);
+    Pane pane(*v);
+    v->CurrentDictionary = 2;
+    v->CurrentPart = 0;
+    QByteArray article = v->ReadArticle("vcl_ae", *v->Tables(2)->entry(0));
+    XorBuffer(article, DictionaryKey);
+    const QStringList expected{"¶ a10 \"dəniz \"", "+ a3 \"[dæ'niz]\"", "+ [sound 1 part 0 dict 2]",
+                               "¶ a7 L10/F0 \"is. \"", "+ a2 L10/F0 \"sea; ocean\""};
+    EXPECT_EQ(pane.render(*v, article), lines(expected));
+    EXPECT_TRUE(v->HasGameTranslation(2, 0));
+    EXPECT_FALSE(v->HasGameTranslation(2, 1));
+    EXPECT_FALSE(v->HasGameTranslation(2, -1));
+
+    // The same entry in the search-result list, its hit on "ocean" highlighted.
+    OneIdxRecord hit;
+    hit.EntryOrdinal = 1;
+    hit.TokenStart = std::int32_t(article.indexOf("ocean")) + 1;
+    hit.TokenLength = 5;
+    const QByteArray marked = v->HighlightHits(2, 0, 0, {hit});
+    EXPECT_EQ(pane.render(*v, marked),
+              lines({"¶ a10 \"dəniz \"", "+ a3 \"[dæ'niz]\"", "+ [sound 1 part 0 dict 2]",
+                     "¶ a7 L10/F0 \"is. \"", "+ a2 L10/F0 \"sea; \"", "+ a2 * L10/F0 \"ocean\""}));
+    EXPECT_TRUE(v->HighlightHits(2, 0, 1, {hit}).isEmpty()); // no such ordinal
+    EXPECT_TRUE(v->HighlightHits(2, 3, 0, {hit}).isEmpty()); // no such part position
+}
+
+TEST(Rendering, ArticleOffsetsAndLengthsAtTheirLimits) {
+    struct Case {
+        const char* name;
+        int field;
+        std::uint32_t value;
+        bool readable;
+    } cases[] = {
+        {"as written", -1, 0, true},
+        {"length 0", zdata::layout::EntryArticleLength, 0, false},
+        {"negative length", zdata::layout::EntryArticleLength, 0xFFFFFFFF, false},
+        {"length 2^31-1", zdata::layout::EntryArticleLength, 0x7FFFFFFF, false},
+        {"negative offset", zdata::layout::EntryArticleOffset, 0x80000000, false},
+        {"offset 2^31-1", zdata::layout::EntryArticleOffset, 0x7FFFFFFF, false},
+        {"offset past the end", zdata::layout::EntryArticleOffset, 100000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder f;
+        f.addDictionary(Azerbaijani);
+        f.writeGroups();
+        if (c.field >= 0) {
+            ASSERT_TRUE(zdata::faults::patch32(f.dict() + "vcl_ae.wif",
+                                               zdata::faults::wordEntryOffset(0, c.field), c.value, true));
+        }
+        auto v = startEngine(f);
+        v->LoadDictionary(2, BitSet256::of({0}));
+        ASSERT_EQ(v->EntryCounts(2), 1);
+        EXPECT_EQ(!v->ReadArticle("vcl_ae", *v->Tables(2)->entry(0)).isEmpty(), c.readable);
+        EXPECT_EQ(v->HasGameTranslation(2, 0), c.readable);
+    }
+}
+
+TEST(Rendering, GameTagsPickTheGameStyles) {
+    Vocabulary v(QString{});
+    TViewStyle style;
+    TArticleView view;
+    view.SetStyle(&style);
+    for (int i = 0; i < 42; ++i)
+        style.AppendTextStyle();
+    for (int i = 0; i < 21; ++i)
+        v.ArticleStyles[size_t(i)].GameStyleNo = i;
+    v.RenderGameTag(0, view, tag(1, 10, 255).constData());
+    EXPECT_EQ(v.CurrentGameStyle, 10);
+    EXPECT_EQ(v.CurrentCodePage, 1254);
+    v.RenderGameTag(1, view, tag(1, 10, 255).constData());
+    EXPECT_EQ(v.CurrentGameStyle, 31);
+    v.RenderGameTag(1, view, tag(1, 30, 255).constData());
+    EXPECT_EQ(v.CurrentGameStyle, 1);
+    v.ArticleStyles[20].GameStyleNo = 40;
+    v.RenderGameTag(1, view, tag(1, 20, 255).constData()); // 61: beyond the view's styles
+    EXPECT_EQ(v.CurrentGameStyle, 0);
+    v.RenderGameTag(0, view, tag(4, 0x59, 0x02).constData());
+    v.RenderGameTag(0, view, tag(7, 1, 255).constData());
+    ASSERT_EQ(view.ItemList().size(), 1u);
+    EXPECT_EQ(view.ItemList()[0].Text, QStringLiteral("ə"));
+}
+
+// ---- Part buttons ----------------------------------------------------------------------------
+
+QByteArray manyParts(int parts) {
+    QByteArray s = "%dictionary\nnumber = 5\nbase = vcl_fa\ncodepage = 1252\nenabled =";
+    for (int p : {0, 2, 13})
+        if (p < parts) s += " " + QByteArray::number(p);
+    s += "\n";
+    for (int p = 0; p < parts; ++p) {
+        s += "%part " + QByteArray::number(p) + "\n";
+        if (p == 0)
+            s += "caption.az = Əsas lüğət\ncaption.en = Main vocabulary\n";
+        else
+            s += "caption = Hissə " + QByteArray::number(p) + "\n";
+        if (p == 1) s += "button = none\n";
+        s += "@ w" + QByteArray::number(p) + "\n{s0}x\n";
+    }
+    return s;
+}
+
+// The main window's twelve toggle buttons on a toolbar that is not shown.
+struct Buttons {
+    QWidget toolbar;
+    std::vector<QToolButton*> buttons;
+    explicit Buttons(Vocabulary& v) {
+        for (int i = 0; i < PartButtonCount; ++i) {
+            buttons.push_back(new QToolButton(&toolbar));
+            buttons.back()->setCheckable(true);
+            v.PartButtons[size_t(i)] = buttons.back();
+        }
+    }
+    QToolButton& operator[](int i) { return *buttons[size_t(i)]; }
+};
+
+TEST(PartButtons, OneButtonPerPartUpToTwelve) {
+    ProgramFolder f;
+    f.addDictionary(manyParts(14));
+    f.writeGroups();
+    auto v = startEngine(f);
+    v->LoadDictionary(5, v->Dictionaries[5].EnabledParts);
+    Buttons b(*v);
+    CurrentLang = 1;
+    EXPECT_EQ(v->SetupPartButtons(5), 12);
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(b[i].isHidden());
+        EXPECT_EQ(b[i].property("Tag").toInt(), i);
+        EXPECT_EQ(b[i].isChecked(), i == 0 || i == 2);
+        EXPECT_EQ(b[i].icon().isNull(), i == 1);
+    }
+    EXPECT_EQ(b[0].toolTip(), QStringLiteral("Main vocabulary"));
+    EXPECT_EQ(b[3].toolTip(), QStringLiteral("Hissə 3"));
+    CurrentLang = 0;
+    v->SetupPartButtons(5);
+    EXPECT_EQ(b[0].toolTip(), QStringLiteral("Əsas lüğət"));
+    CurrentLang = 1;
+    // Part 13 is switched on but has no button: its entries are in memory.
+    EXPECT_EQ(v->EntryCounts(5), 3);
+}
+
+TEST(PartButtons, FewerPartsHideTheRest) {
+    ProgramFolder f;
+    f.addDictionary(manyParts(2));
+    f.writeGroups();
+    auto v = startEngine(f);
+    v->LoadAllDictionaries();
+    Buttons b(*v);
+    EXPECT_EQ(v->SetupPartButtons(5), 2);
+    for (int i = 2; i < 12; ++i)
+        EXPECT_TRUE(b[i].isHidden()) << i;
+    EXPECT_EQ(v->SetupPartButtons(1), 0); // a dictionary with no parts
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(b[i].isHidden()) << i;
+    EXPECT_EQ(v->SetupPartButtons(0), 0);
+    EXPECT_EQ(v->SetupPartButtons(11), 0);
+}
+
+TEST(PartButtons, DamagedGlyphsAreReadWithinTheirField) {
+    enum Icon { None, Some, Either };
+    struct Case {
+        const char* name;
+        int offset;
+        std::uint32_t value;
+        int width;
+        Icon icon;
+    } cases[] = {
+        {"not a BMP", zdata::layout::PartButtonGlyph, 0x5858, 16, None},
+        {"no glyph", zdata::layout::PartButtonGlyphSize, 0, 16, None},
+        {"size beyond the field: read to its end", zdata::layout::PartButtonGlyphSize, 0xFFFF, 16, Some},
+        {"the BMP's own width absurd", zdata::layout::PartButtonGlyph + 18, 0x7FFFFFFF, 32, Either},
+        {"the BMP's pixel offset absurd", zdata::layout::PartButtonGlyph + 10, 0xFFFFFFF0, 32, Either},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder f;
+        f.addDictionary(manyParts(1));
+        f.writeGroups();
+        const QString part = f.dict() + "vcl_fa000.wbf";
+        ASSERT_TRUE(c.width == 16 ? zdata::faults::patch16(part, c.offset, std::uint16_t(c.value))
+                                  : zdata::faults::patch32(part, c.offset, c.value));
+        auto v = startEngine(f);
+        v->LoadAllDictionaries();
+        Buttons b(*v);
+        EXPECT_EQ(v->SetupPartButtons(5), 1);
+        EXPECT_FALSE(b[0].isHidden());
+        if (c.icon != Either) {
+            EXPECT_EQ(b[0].icon().isNull(), c.icon == None);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+#include "foundation/RecFiles.h"
+
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <limits>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+// Bytes 0, 1, 2, ... n-1: every byte tells its own offset.
+QByteArray counting(int n) {
+    QByteArray b(n, '\0');
+    for (int i = 0; i < n; ++i)
+        b[i] = char(i);
+    return b;
+}
+
+class RecFilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(writeFile(path("f25"), counting(25)));
+        ASSERT_TRUE(writeFile(path("f30"), counting(30)));
+        ASSERT_TRUE(writeFile(path("empty"), QByteArray()));
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QStringList entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QTemporaryDir dir;
+};
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+
+} // namespace
+
+TEST_F(RecFilesTest, ReadRecord) {
+    struct Case {
+        const char* file;
+        qint64 n, size;
+        bool ok;
+        int firstByte, bytesRead; // the bytes expected at the start of the buffer
+    };
+    const Case cases[] = {
+        {"f30", 2, 10, true, 20, 10},
+        {"f30", -7, 3, true, 7, 3},
+        {"f30", 0, 30, true, 0, 30},
+        {"f30", -29, 1, true, 29, 1},
+        {"f25", 2, 10, false, 20, 5}, // the last, incomplete record: the bytes
+                                      // read stay
+        {"f25", 3, 10, false, 0, 0},
+        {"f25", -25, 1, false, 0, 0},
+        {"f25", 0, 0, false, 0, 0},
+        {"f25", 0, -10, false, 0, 0},
+        {"f25", kMax / 2, 10, false, 0, 0}, // offset overflows 64 bits
+        {"f25", kMin, 1, false, 0, 0},
+        {"empty", 0, 1, false, 0, 0},
+        {"missing", 0, 1, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " n=" << c.n << " size=" << c.size);
+        QByteArray buffer(64, '\xEE');
+        EXPECT_EQ(ReadRecord(c.n, path(c.file), c.size, buffer.data()), c.ok);
+        EXPECT_EQ(buffer.left(c.bytesRead), counting(c.firstByte + c.bytesRead).mid(c.firstByte));
+        EXPECT_EQ(buffer.at(c.bytesRead), '\xEE'); // nothing written past what was read
+    }
+}
+
+TEST_F(RecFilesTest, RecordCount) {
+    struct Case {
+        const char* file;
+        qint64 size, count;
+    };
+    const Case cases[] = {
+        {"f25", 10, 2}, {"f25", 25, 1}, {"f25", 26, 0},  {"f25", 1, 25},
+        {"f25", 0, 0},  {"f25", -1, 0}, {"empty", 4, 0}, {"missing", 4, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecordCount(path(c.file), c.size), c.count) << c.file << " " << c.size;
+}
+
+TEST_F(RecFilesTest, ReadAtAndReadBytesAt) {
+    struct Case {
+        qint64 offset, size;
+        bool ok;
+    };
+    const Case cases[] = {
+        {7, 3, true},     {0, 25, true},
+        {24, 1, true},    {25, 0, true},
+        {0, 0, true},     {23, 3, false},
+        {25, 1, false},   {26, 0, false},
+        {-1, 3, false},   {-7, 0, false},
+        {0, -1, false},   {10, kMax, false},
+        {kMax, 1, false}, {0, qint64(1) << 40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset=" << c.offset << " size=" << c.size);
+        const QByteArray expected = c.ok ? counting(25).mid(c.offset, c.size) : QByteArray();
+        // Sizes above the file's are refused before any buffer is made, so a buffer of the
+        // file's size is enough here.
+        QByteArray buffer(32, '\xEE');
+        EXPECT_EQ(ReadAt(path("f25"), c.offset, c.size, buffer.data()), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(buffer.left(c.size), expected);
+        }
+        bool ok = !c.ok;
+        EXPECT_EQ(ReadBytesAt(path("f25"), c.offset, c.size, &ok), expected);
+        EXPECT_EQ(ok, c.ok);
+    }
+    bool ok = true;
+    EXPECT_TRUE(ReadBytesAt(path("missing"), 0, 0, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(ReadAt(path("missing"), 0, 0, nullptr));
+}
+
+TEST_F(RecFilesTest, HandleRoutinesLeaveTheCallersFileUsable) {
+    QFile file(path("f30"));
+    QByteArray buffer(10, '\0');
+    EXPECT_EQ(RecordCountOfHandle(file, 10), 0); // not open
+    EXPECT_FALSE(ReadRecordOfHandle(0, file, 10, buffer.data()));
+    EXPECT_FALSE(file.isOpen());
+
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(RecordCountOfHandle(file, 10), 3);
+    EXPECT_EQ(RecordCountOfHandle(file, 7), 4);
+    EXPECT_EQ(RecordCountOfHandle(file, 0), 0);
+    EXPECT_TRUE(ReadRecordOfHandle(1, file, 10, buffer.data()));
+    EXPECT_EQ(buffer, counting(20).mid(10));
+    EXPECT_EQ(file.pos(), 20); // left after the bytes read
+
+    EXPECT_FALSE(ReadRecordOfHandle(kMax / 2, file, 10, buffer.data())); // offset out of range
+    EXPECT_FALSE(ReadRecordOfHandle(3, file, 10, buffer.data()));        // past the end
+    EXPECT_FALSE(ReadRecordOfHandle(0, file, 0, buffer.data()));
+    EXPECT_TRUE(file.isOpen());
+    EXPECT_TRUE(ReadRecordOfHandle(-3, file, 4, buffer.data()));
+    EXPECT_EQ(buffer.left(4), counting(7).mid(3));
+    EXPECT_TRUE(file.isOpen());
+}
+
+TEST_F(RecFilesTest, FailedSeekOnAPipeLeavesTheHandleOpen) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "abcdef", 6), 6);
+    ::close(fds[1]);
+    {
+        QFile pipe;
+        ASSERT_TRUE(pipe.open(fds[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        char buffer[3];
+        testing::internal::CaptureStderr(); // Qt warns about seeking a sequential device
+        EXPECT_FALSE(ReadRecordOfHandle(1, pipe, 3, buffer));
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(pipe.isOpen());
+        EXPECT_EQ(pipe.read(6), QByteArray("abcdef"));
+    }
+}
+
+TEST_F(RecFilesTest, WriteWholeFileReplacesTheFile) {
+    const QByteArray five("12345");
+    ASSERT_TRUE(writeFile(path("f100"), counting(100)));
+    EXPECT_EQ(WriteWholeFile(five, path("f100")), 5);
+    EXPECT_EQ(readFile(path("f100")), five);
+
+    // A private file stays private when it is replaced.
+    QFile::setPermissions(path("f100"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(WriteWholeFile(counting(7), path("f100")), 7);
+    EXPECT_EQ(readFile(path("f100")), counting(7));
+    EXPECT_EQ(QFile::permissions(path("f100")) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+    EXPECT_EQ(WriteWholeFile(counting(40), path("new")), 40);
+    EXPECT_EQ(readFile(path("new")), counting(40));
+
+    EXPECT_EQ(WriteWholeFile(QByteArray(), path("f25")), 0);
+    EXPECT_TRUE(QFileInfo::exists(path("f25")));
+    EXPECT_EQ(QFileInfo(path("f25")).size(), 0);
+
+    // No temporary file is left behind.
+    EXPECT_EQ(entries(), (QStringList{"empty", "f100", "f25", "f30", "new"}));
+}
+
+TEST_F(RecFilesTest, WriteWholeFileFailuresKeepTheOldFile) {
+    const QByteArray data("xyz");
+    EXPECT_EQ(WriteWholeFile(data, path("no/such/folder/file")), -1);
+    EXPECT_EQ(WriteWholeFile(data.constData(), -1, path("f25")), -1);
+    EXPECT_EQ(WriteWholeFile(nullptr, 3, path("f25")), -1);
+    EXPECT_EQ(WriteWholeFile(data, QString()), -1);
+    EXPECT_EQ(readFile(path("f25")), counting(25));
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    EXPECT_EQ(WriteWholeFile(data, path("sub")), -1);
+    EXPECT_TRUE(QFileInfo(path("sub")).isDir());
+}
+
+TEST_F(RecFilesTest, WriteWholeFileFailingMidWayKeepsTheOldFile) {
+    // A file-size limit makes the write itself fail after 50 bytes, as a full disk would.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString target = path("f30");
+    const auto writeUnderLimit = [&target] {
+        struct rlimit limit = {50, 50};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const qint64 result = WriteWholeFile(QByteArray(100, 'x'), target);
+        std::_Exit(result == -1 ? 0 : 1);
+    };
+    EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readFile(target), counting(30));
+    EXPECT_EQ(entries(), (QStringList{"empty", "f25", "f30"}));
+}
+
+TEST_F(RecFilesTest, WriteWholeFileInAReadOnlyFolder) {
+    // The folder refuses new files but the file is writable: it is written in place.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    const QString file = path("ro/data");
+    ASSERT_TRUE(writeFile(file, counting(100)));
+    QFile::setPermissions(path("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(WriteWholeFile(QByteArray("abc"), file), 3);
+    EXPECT_EQ(readFile(file), QByteArray("abc"));
+
+    if (::geteuid() != 0) {
+        // Neither the folder nor the file can be written: -1, the file as it was.
+        QFile::setPermissions(file, QFileDevice::ReadOwner);
+        EXPECT_EQ(WriteWholeFile(QByteArray("defgh"), file), -1);
+        EXPECT_EQ(readFile(file), QByteArray("abc"));
+    }
+    QFile::setPermissions(path("ro"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}

@@ -1,0 +1,94 @@
+// The shipped dictionary sources, written and then read by the dictionary engine: every entry is
+// found by its own key, every article reads back, and a user list written here loads there.
+#include "engine/vocldata.h"
+#include "foundation/password.h"
+#include "tests/zdata/zdatatest.h"
+#include "tools/zdata/formats.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Folder {
+    QTemporaryDir tmp;
+    QString dir() const { return tmp.path() + QLatin1Char('/'); }
+    Folder() {
+        for (const char* sub : {"DICT", "DICT/INDEX", "NOTEPADS", "GAME"})
+            QDir(tmp.path()).mkpath(QLatin1String(sub));
+    }
+    void write(const QVector<zdata::DescriptorRec>& all) const {
+        QFile f(dir() + QStringLiteral("groups.dgi"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(zdata::groupsFile(all));
+    }
+};
+
+} // namespace
+
+TEST(EngineRoundTrip, ShippedSourcesLoadAndLookUp) {
+    const QDir data(QStringLiteral(ZORV_SOURCE_DIR "/data/dict"));
+    for (const QString& file : data.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+        SCOPED_TRACE(file.toStdString());
+        const auto r = zdatatest::compile(zdatatest::readAll(data.filePath(file)), data.path(), true);
+        ASSERT_TRUE(r.ok) << r.text().toStdString();
+        Folder f;
+        QString error;
+        ASSERT_TRUE(zdata::writeDictionary(r.dict, f.dir() + QStringLiteral("DICT"), &error))
+            << error.toStdString();
+        QVector<zdata::DescriptorRec> all;
+        for (int n = 1; n <= r.dict.number; ++n)
+            all << (n == r.dict.number ? r.dict.descriptor : zdata::builtinDescriptor(n));
+        f.write(all);
+
+        Vocabulary v(f.dir());
+        v.StartUp();
+        const int d = r.dict.number;
+        ASSERT_TRUE(v.AvailableDictionaries.contains(d));
+        BitSet256 everyPart;
+        for (const auto& p : r.dict.parts)
+            everyPart.insert(p.header.PartId);
+        v.LoadDictionary(d, everyPart);
+        ASSERT_EQ(v.EntryCounts(d), r.dict.entries.size());
+        const auto tables = v.Tables(d);
+        for (int i = 0; i < r.dict.entries.size(); ++i) {
+            const WordEntry& e = tables->Entries[size_t(i)];
+            ASSERT_EQ(e.Headword(), r.dict.entries[i].Headword);
+            // The lookup of an entry's key lands on an entry of that very key.
+            const int found = v.FindEntry(e.LookupKey(), d);
+            ASSERT_GE(found, 0);
+            EXPECT_EQ(tables->Entries[size_t(found)].LookupKey(), e.LookupKey())
+                << e.Headword().toHex().constData();
+            QByteArray article = v.ReadArticle(QByteArray(r.dict.descriptor.BaseName), e);
+            XorBuffer(article, DictionaryKey);
+            EXPECT_TRUE(article.startsWith('\x01')) << i;
+            EXPECT_EQ(v.HasGameTranslation(d, i), article.contains(QByteArray("\x01\x05\x01\xff", 4))) << i;
+        }
+        v.CloseDictionaries();
+    }
+}
+
+TEST(EngineRoundTrip, UserListOfTheListLayoutLoads) {
+    // Parts 0 and 2 whose entries alternate in the word index: a(0) b(2) c(0) d(2) e(0).
+    const auto r =
+        zdatatest::compile(zdatatest::source("@ a\n{s2}x\n@ c\n{s2}x\n@ e\n{s2}x\n%part 2\ncaption = İki\n"
+                                             "@ b\n{s2}x\n@ d\n{s2}x\n"));
+    ASSERT_TRUE(r.ok) << r.text().toStdString();
+    Folder f;
+    QString error;
+    ASSERT_TRUE(zdata::writeDictionary(r.dict, f.dir() + QStringLiteral("DICT"), &error));
+    f.write({zdata::builtinDescriptor(1), r.dict.descriptor});
+    QFile list(f.dir() + QStringLiteral("NOTEPADS/t.npl"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(
+        zdata::notepadFromMarks(2, {{0, 3}, {2, 2}}, {0, 2, 0, 2, 0}, QByteArray("\x01\x00\x00\x01\x01", 5)));
+    list.close();
+
+    Vocabulary v(f.dir());
+    v.StartUp();
+    v.LoadDictionary(2, BitSet256::of({0, 2}));
+    const NotepadARRAY* marks = v.ListMarks(1, 2);
+    ASSERT_NE(marks, nullptr);
+    EXPECT_EQ(*marks, (NotepadARRAY{1, 0, 0, 1, 1}));
+    v.CloseDictionaries();
+}

@@ -1,0 +1,135 @@
+// Every invariant the writer guarantees, broken in a source, gives an error naming its line.
+#include "foundation/codepages.h"
+#include "tests/zdata/zdatatest.h"
+#include "tools/zdata/sounds.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using zdatatest::source;
+
+namespace {
+
+struct Case {
+    const char* name;
+    QByteArray text;
+    int line;
+    const char* message; // a part of the expected message
+};
+
+bool hasError(const zdatatest::Result& r, int line, const QString& part) {
+    for (const auto& d : r.diags)
+        if (d.line == line && d.message.contains(part) && !d.message.startsWith(QLatin1String("warning:")))
+            return true;
+    return false;
+}
+
+// Source lines of zdatatest::source(): 1 %dictionary, 2 number, 3 base, 4 codepage, 5 the extra
+// header line, 6 %part 0, 7 caption; the body starts at line 8.
+const QByteArray kStart = "%dictionary\nnumber = 2\nbase = t\ncodepage = 1254\n";
+
+} // namespace
+
+TEST(SourceErrors, EachBrokenInvariantNamesItsLine) {
+    const QByteArray longWord(31, 'a');
+    const Case cases[] = {
+        {"headword over 30 bytes", source("@ " + longWord + "\n{s2}x\n"), 8, "at most 30"},
+        {"key over 32 bytes", source("@ a | " + QByteArray(33, 'A') + "\n{s2}x\n"), 8, "at most 32"},
+        {"headword letter the code page lacks", source("@ şəhər\n{s0}x\n", 1252), 8, "U+015F"},
+        {"key letter the code page lacks", source("@ a | ŁA\n{s2}x\n"), 8, "U+0141"},
+        {"caption over 60 bytes", source("@ a\n{s2}x\n", 1254, "caption = " + QByteArray(61, 'a')), 5,
+         "longer than 60"},
+        {"caption outside the Cyrillic letter encoding", source("@ a\n{s2}x\n", 1254, "caption = café"), 5,
+         "U+00E9"},
+        {"unsafe base name", "%dictionary\nnumber = 2\nbase = ../x\n%part 0\n@ a\n{s2}x\n", 3, "base name"},
+        {"base name over 60",
+         "%dictionary\nnumber = 2\nbase = " + QByteArray(61, 'b') + "\n%part 0\n@ a\n{s2}x\n", 3,
+         "longer than 60"},
+        {"layout not 8 hex digits", source("@ a\n{s2}x\n", 1254, "layout = 0409"), 5, "8 hexadecimal"},
+        {"number outside 1..10", "%dictionary\nnumber = 11\nbase = t\n%part 0\n@ a\n{s2}x\n", 2, "1..10"},
+        {"unknown code page", "%dictionary\nnumber = 2\nbase = t\ncodepage = 1253\n%part 0\n@ a\n{s2}x\n", 4,
+         "1253"},
+        {"enabled part not declared", source("@ a\n{s2}x\n", 1254, "enabled = 0 5"), 5, "enabled part 5"},
+        {"unknown setting", source("@ a\n{s2}x\n", 1254, "colour = red"), 5, "unknown setting"},
+        {"icon over 4000 bytes", source("@ a\n{s2}x\n", 1254, "icon = gen:40x40:#ff0000"), 5, "at most 4000"},
+        {"button glyph over 4000 bytes", source("button = gen:40x40:#ff0000\n@ a\n{s2}x\n"), 8,
+         "at most 4000"},
+        {"grid glyph over 3000 bytes", source("grid = gen:32x32:#ff0000\n@ a\n{s2}x\n"), 8, "at most 3000"},
+        {"part caption over 200 bytes",
+         kStart + "%part 0\ncaption.en = " + QByteArray(150, 'e') + "\ncaption.de = " + QByteArray(60, 'd') +
+             "\n@ a\n{s2}x\n",
+         6, "at most 200"},
+        {"part caption variant the code page lacks",
+         kStart + "%part 0\ncaption.en = Main\ncaption.fr = Thème\n@ a\n{s2}x\n", 7, "U+00E8"},
+        {"caption and variants mixed", kStart + "%part 0\ncaption = Əsas\ncaption.en = Main\n@ a\n{s2}x\n", 6,
+         "either"},
+        {"part declared twice", source("%part 0\n@ a\n{s2}x\n"), 8, "declared twice"},
+        {"entry before any part", kStart + "@ a\n{s2}x\n", 5, "before any %part"},
+        {"entry without article", source("@ a\n@ b\n{s2}x\n"), 8, "no article"},
+        {"article without a style tag first", source("@ a\nx{s2}y\n"), 9, "must start with a style tag"},
+        {"level tag before the style tag", source("@ a\n{lvl 1}{s2}x\n"), 9, "must start with a style tag"},
+        {"byte 1 inside text", source("@ a\n{s2}x\x01y\n"), 9, "U+0001"},
+        {"control character inside text", source("@ a\n{s2}x\x07y\n"), 9, "control character"},
+        {"style above 20", source("@ a\n{s21}x\n"), 9, "0..20"},
+        {"level above 20", source("@ a\n{s2}{lvl 21}x\n"), 9, "0..20"},
+        {"wide character tag not four digits", source("@ a\n{s2}{u 259}\n"), 9, "four hexadecimal"},
+        {"unknown escape", source("@ a\n{s2}{bold}x\n"), 9, "unknown escape"},
+        {"brace without its end", source("@ a\n{s2}x{y\n"), 9, "without \"}\""},
+        {"translation end without its begin", source("@ a\n{s2}x{/tr}\n"), 9, "{/tr} without {tr}"},
+        {"translation never closed", source("@ a\n{s2}{tr}x\n{s2}y\n"), 10, "not closed"},
+        {"translation inside a translation", source("@ a\n{s2}{tr}x{tr}\n"), 9, "{tr} inside {tr}"},
+        {"sound number without its sound", source("@ a\n{s2}x{snd 3}\n"), 9, "no \"sound 3\""},
+        {"sound label outside 1..65535", source("sound 0 = tone:440:100\n@ a\n{s2}x\n"), 8, "1..65535"},
+        {"tone outside its range", source("sound 1 = tone:5:100\n@ a\n{s2}{snd 1}\n"), 8, "20..11000"},
+        {"spoken sound without espeak-ng", source("sound 1 = espeak:en:hello\n@ a\n{s2}{snd 1}\n"), 8,
+         "espeak-ng"},
+        {"say with a voice that is an option", source("@ a\n{s2}x{say -x}\n"), 9, "not a voice name"},
+        {"text that is not UTF-8", source("@ a\xff\n{s2}x\n"), 8, "not UTF-8"},
+    };
+    for (const Case& c : cases) {
+        const auto r = zdatatest::compile(c.text);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_TRUE(hasError(r, c.line, QString::fromUtf8(c.message)))
+            << c.name << ": expected line " << c.line << " with \"" << c.message << "\", got:\n"
+            << r.text().toStdString();
+    }
+}
+
+TEST(SourceErrors, IncompleteSoundFileIsRefused) {
+    QTemporaryDir dir;
+    QByteArray wav = zdata::toneWav(440, 50);
+    QFile f(QDir(dir.path()).filePath(QStringLiteral("cut.wav")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(wav.left(wav.size() - 10));
+    f.close();
+    const auto r = zdatatest::compile(source("sound 1 = file:cut.wav\n@ a\n{s2}{snd 1}\n"), dir.path());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(hasError(r, 8, QStringLiteral("not a complete WAV"))) << r.text().toStdString();
+}
+
+TEST(SourceErrors, MissingSpeechIsLeftOutOnlyWhenAsked) {
+    // Label 1 cannot be spoken; label 2 is a tone. Left out, the tone becomes sound 1 and the
+    // button of the missing sound disappears.
+    const QByteArray text =
+        source("sound 1 = espeak:en:hello\nsound 2 = tone:440:30\n@ a\n{s2}x{snd 1}y{snd 2}\n");
+    const auto strict = zdatatest::compile(text);
+    EXPECT_FALSE(strict.ok);
+    const auto lenient = zdatatest::compile(text, QString(), true);
+    ASSERT_TRUE(lenient.ok) << lenient.text().toStdString();
+    ASSERT_EQ(lenient.diags.size(), 1); // one warning for the whole dictionary
+    EXPECT_TRUE(lenient.diags[0].message.startsWith(QStringLiteral("warning:")));
+    EXPECT_TRUE(lenient.diags[0].message.contains(QStringLiteral("1 spoken sounds left out")));
+    const auto& part = lenient.dict.parts[0];
+    ASSERT_EQ(part.sounds.size(), 1);
+    EXPECT_TRUE(zdata::isCompleteAudio(part.sounds[0]));
+    EXPECT_EQ(part.articles[0], zdatatest::unhex("01 01 02 ff") + "xy" + zdatatest::unhex("01 09 00 01"));
+}
+
+TEST(SourceErrors, SeveralErrorsAreAllReported) {
+    const auto r =
+        zdatatest::compile(source("@ " + QByteArray(31, 'a') + "\n{s2}x\n@ b\nno style\n@ c\n{s2}{bad}\n"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(hasError(r, 8, QStringLiteral("at most 30")));
+    EXPECT_TRUE(hasError(r, 11, QStringLiteral("style tag")));
+    EXPECT_TRUE(hasError(r, 13, QStringLiteral("unknown escape")));
+}

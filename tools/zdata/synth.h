@@ -1,0 +1,33 @@
+#pragma once
+// Large synthetic dictionaries for the benchmarks: made-up words drawn from a Zipf-distributed
+// vocabulary in a real code page, written straight into a program folder.
+#include <QString>
+#include <cstdint>
+
+namespace zdata {
+
+struct SynthOptions {
+    qint64 entries = 1000;
+    int articleBytes = 200; // average article size
+    int parts = 1;          // part ids 0 .. parts - 1
+    int codePage = 1254;    // of the headwords: 1254 (Azerbaijani Latin), 1251 (Cyrillic) or 1252 (Latin)
+    std::uint64_t seed = 1;
+    int number = 1; // dictionary number in "groups.dgi"
+    QString baseName = QStringLiteral("synth");
+    int vocabulary = 40000; // distinct words of the article text
+};
+
+struct SynthStats {
+    qint64 entries = 0;
+    qint64 articleBytes = 0; // all articles together
+    double seconds = 0;      // wall time of the whole write
+};
+
+// Writes DICT/<base>.wif and DICT/<base>NNN.wbf into `programDir` (creating DICT and
+// DICT/INDEX) and a "groups.dgi" with the built-in descriptors around this dictionary's.
+// Each headword line, a style tag every few words, labels, transcription in brackets and
+// translations between translation tags. The same options give the same bytes.
+bool writeSynthetic(const SynthOptions& options, const QString& programDir, SynthStats* stats,
+                    QString* error);
+
+} // namespace zdata
