@@ -112,10 +112,12 @@ bool makeDictionary(const QString& dir, qint64 megabytes, Dictionary& out) {
     if (!groups.open(QIODevice::ReadOnly)) return false;
     const QByteArray all = groups.readAll();
     if (all.size() < o.number * DescriptorSize) return false;
-    const DictionaryDescriptor d = DictionaryDescriptor::fromBytes(all.constData() + (o.number - 1) * DescriptorSize);
+    const DictionaryDescriptor d =
+        DictionaryDescriptor::fromBytes(all.constData() + (o.number - 1) * DescriptorSize);
     out.dir = dir;
     out.textMB = double(stats.articleBytes) / 1e6;
-    if (megabytes == 0) out.textMB = double(QFileInfo(dir + QStringLiteral("/DICT/bench000.wbf")).size()) / 1e6;
+    if (megabytes == 0)
+        out.textMB = double(QFileInfo(dir + QStringLiteral("/DICT/bench000.wbf")).size()) / 1e6;
     IndexBuildRequest& r = out.request;
     r.Job.IndexFile = dir + QStringLiteral("/DICT/INDEX/bench000.tib");
     r.Job.Dictionary = o.number;
@@ -125,7 +127,9 @@ bool makeDictionary(const QString& dir, qint64 megabytes, Dictionary& out) {
     return ReadPartArticles(dir + QStringLiteral("/DICT/bench.wif"), 0, r.Articles);
 }
 
-double ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 struct Latency {
     double median = 0, max = 0;
@@ -169,21 +173,26 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         const QString v = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
-        if (a == QLatin1String("--dir")) base = v, ++i;
-        else if (a == QLatin1String("--budget")) budget = std::size_t(v.toULongLong()), ++i;
-        else if (a == QLatin1String("--queries")) queryCount = v.toInt(), ++i;
-        else if (a == QLatin1String("--search-only")) reuse = v, ++i;
+        if (a == QLatin1String("--dir"))
+            base = v, ++i;
+        else if (a == QLatin1String("--budget"))
+            budget = std::size_t(v.toULongLong()), ++i;
+        else if (a == QLatin1String("--queries"))
+            queryCount = v.toInt(), ++i;
+        else if (a == QLatin1String("--search-only"))
+            reuse = v, ++i;
         else if (a == QLatin1String("--sizes")) {
             sizes.clear();
-            for (const QString& s : v.split(QLatin1Char(','))) sizes.push_back(s.toLongLong());
+            for (const QString& s : v.split(QLatin1Char(',')))
+                sizes.push_back(s.toLongLong());
             ++i;
         }
     }
 
     std::printf("Index build, sort budget %.0f MB\n", double(budget) / 1e6);
-    std::printf("%8s %9s %9s %9s | %9s %9s %9s | %8s %8s %8s | %8s %8s %8s | %9s\n", "text MB", "total s", "MB/s",
-                "tok MB/s", "tok s", "sort s", "group s", "tok RSS", "sort RSS", "grp RSS", "tok tmp", "sort tmp",
-                "grp tmp", "index MB");
+    std::printf("%8s %9s %9s %9s | %9s %9s %9s | %8s %8s %8s | %8s %8s %8s | %9s\n", "text MB", "total s",
+                "MB/s", "tok MB/s", "tok s", "sort s", "group s", "tok RSS", "sort RSS", "grp RSS", "tok tmp",
+                "sort tmp", "grp tmp", "index MB");
     QTemporaryDir keep(base + QStringLiteral("/bench_index-XXXXXX"));
     if (!reuse.isEmpty()) keep.setAutoRemove(false);
     Dictionary last;
@@ -211,17 +220,20 @@ int main(int argc, char** argv) {
             return 1;
         }
         const QString tib = d.request.Job.IndexFile;
-        const double indexMB = double(QFileInfo(tib).size() + QFileInfo(IndexFileReader::EntryFileName(tib)).size() +
-                                      QFileInfo(IndexFileReader::PositionFileName(tib)).size()) /
-                               1e6;
-        std::printf("%8.1f %9.2f %9.1f %9.1f | %9.2f %9.2f %9.2f | %8.0f %8.0f %8.0f | %8.0f %8.0f %8.0f | %9.1f\n",
-                    d.textMB, total, d.textMB / total, d.textMB / r.TokenizeSeconds, r.TokenizeSeconds, r.SortSeconds,
-                    r.GroupSeconds, sampler.rss(Tokenize) - before, sampler.rss(Sort) - before,
-                    sampler.rss(Group) - before, sampler.disk(Tokenize), sampler.disk(Sort), sampler.disk(Group),
-                    indexMB);
-        std::printf("         occurrences %lld, words %lld, runs %lld, merge passes %d, sort working memory %.0f MB\n",
-                    (long long)r.TokenCount, (long long)r.WordCount, (long long)r.Sort.runs, r.Sort.mergePasses,
-                    double(r.Sort.workingBytes) / 1e6);
+        const double indexMB =
+            double(QFileInfo(tib).size() + QFileInfo(IndexFileReader::EntryFileName(tib)).size() +
+                   QFileInfo(IndexFileReader::PositionFileName(tib)).size()) /
+            1e6;
+        std::printf(
+            "%8.1f %9.2f %9.1f %9.1f | %9.2f %9.2f %9.2f | %8.0f %8.0f %8.0f | %8.0f %8.0f %8.0f | %9.1f\n",
+            d.textMB, total, d.textMB / total, d.textMB / r.TokenizeSeconds, r.TokenizeSeconds, r.SortSeconds,
+            r.GroupSeconds, sampler.rss(Tokenize) - before, sampler.rss(Sort) - before,
+            sampler.rss(Group) - before, sampler.disk(Tokenize), sampler.disk(Sort), sampler.disk(Group),
+            indexMB);
+        std::printf("         occurrences %lld, words %lld, runs %lld, merge passes %d, sort working memory "
+                    "%.0f MB\n",
+                    (long long)r.TokenCount, (long long)r.WordCount, (long long)r.Sort.runs,
+                    r.Sort.mergePasses, double(r.Sort.workingBytes) / 1e6);
         std::fflush(stdout);
         last = d;
     }
@@ -236,7 +248,8 @@ int main(int argc, char** argv) {
         std::vector<IndexEntryRun> runs;
         if (!reader.readWord(i, w) || !reader.readEntryRuns(i, w, runs)) continue;
         std::set<std::uint32_t> entries;
-        for (const auto& run : runs) entries.insert(run.EntryOrdinal);
+        for (const auto& run : runs)
+            entries.insert(run.EntryOrdinal);
         byCount.emplace_back(std::int64_t(entries.size()), IndexWordText(w.Word));
     }
     std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -245,8 +258,10 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> ones;
     for (std::size_t i = 0; i < byCount.size(); ++i)
         if (byCount[i].first <= 2) ones.push_back(i);
-    for (int k = 0; k < queryCount && !ones.empty(); ++k) rare.push_back({byCount[ones[rng() % ones.size()]].second});
-    for (std::size_t k = 0; k < 20 && k < byCount.size(); ++k) top.push_back({byCount[k].second});
+    for (int k = 0; k < queryCount && !ones.empty(); ++k)
+        rare.push_back({byCount[ones[rng() % ones.size()]].second});
+    for (std::size_t k = 0; k < 20 && k < byCount.size(); ++k)
+        top.push_back({byCount[k].second});
     // Mixes: distinct words of one article picked at random, as a reader who remembers a passage
     // would type them; frequent and rare words come in the proportions the text has.
     auto wordsOfEntry = [&](std::size_t e) {
@@ -257,7 +272,8 @@ int main(int argc, char** argv) {
         t.BeginDictionary(job);
         IndexWordInfo w;
         std::set<QString> set;
-        while (t.NextIndexWord(job, w)) set.insert(w.Word);
+        while (t.NextIndexWord(job, w))
+            set.insert(w.Word);
         return std::vector<QString>(set.begin(), set.end());
     };
     auto mix = [&](int n) {
@@ -266,7 +282,8 @@ int main(int argc, char** argv) {
             if (int(ws.size()) < n) continue;
             std::shuffle(ws.begin(), ws.end(), rng);
             QStringList q;
-            for (int k = 0; k < n; ++k) q << ws[size_t(k)];
+            for (int k = 0; k < n; ++k)
+                q << ws[size_t(k)];
             return q;
         }
     };
@@ -281,14 +298,15 @@ int main(int argc, char** argv) {
     request.SearchIndexFiles = {{tib, 0, std::int32_t(last.request.Articles.size())}};
     request.DictionaryCodePage = 1254;
     request.PartCodePage = PartCodePageOfLCID(1068);
-    std::printf("\nSearch over the %.0f MB index (%lld words), warm, ms\n", last.textMB, (long long)byCount.size());
+    std::printf("\nSearch over the %.0f MB index (%lld words), warm, ms\n", last.textMB,
+                (long long)byCount.size());
     std::printf("%-34s %9s %9s %12s\n", "queries", "median", "max", "results/q");
     const struct {
         const char* name;
         const std::vector<QStringList>& q;
-    } sets[] = {{"rare words (1-2 entries)", rare},  {"the 20 most frequent words", top},
-                {"2 words of one article", two},     {"3 words of one article", three},
-                {"5 words of one article", five},              {"the 3 most frequent words together", topThree}};
+    } sets[] = {{"rare words (1-2 entries)", rare}, {"the 20 most frequent words", top},
+                {"2 words of one article", two},    {"3 words of one article", three},
+                {"5 words of one article", five},   {"the 3 most frequent words together", topThree}};
     for (const auto& s : sets) {
         const Latency l = timeQueries(s.q, request);
         std::printf("%-34s %9.2f %9.2f %12zu\n", s.name, l.median, l.max, l.results);
@@ -306,7 +324,8 @@ int main(int argc, char** argv) {
     std::set<QString> seen;
     auto close = [&] {
         bool all = true;
-        for (const QString& q : query) all = all && seen.count(q);
+        for (const QString& q : query)
+            all = all && seen.count(q);
         found += all;
         seen.clear();
     };

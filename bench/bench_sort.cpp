@@ -35,7 +35,8 @@ std::vector<QString> makeVocabulary(std::size_t n, std::mt19937& rng) {
     for (std::size_t i = 0; i < n; ++i) {
         QString w;
         const int l = length(rng);
-        for (int k = 0; k < l; ++k) w.append(QChar(u'A' + letter(rng)));
+        for (int k = 0; k < l; ++k)
+            w.append(QChar(u'A' + letter(rng)));
         words.push_back(w);
     }
     return words;
@@ -48,7 +49,8 @@ std::vector<char> makeRecords(std::size_t n, unsigned seed) {
     // Zipf: rank r with weight 1 / r.
     std::vector<double> cumulative(vocabulary.size());
     double sum = 0;
-    for (std::size_t r = 0; r < vocabulary.size(); ++r) cumulative[r] = (sum += 1.0 / double(r + 1));
+    for (std::size_t r = 0; r < vocabulary.size(); ++r)
+        cumulative[r] = (sum += 1.0 / double(r + 1));
     std::uniform_real_distribution<double> pick(0, sum);
     std::vector<char> out(n * Len);
     std::uint32_t entry = 1, start = 1;
@@ -79,7 +81,9 @@ bool writeFile(const QString& path, const char* data, std::size_t size) {
     return f.write(data, qint64(size)) == qint64(size);
 }
 
-double seconds(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+double seconds(QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e9;
+}
 
 double runProcess(const QString& program, const QStringList& args, const QString& shellLine = {}) {
     QProcess p;
@@ -106,13 +110,16 @@ int main(int argc, char** argv) {
     bool classic = true, gnu = true;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--dir") && i + 1 < argc) dirPath = QString::fromLocal8Bit(argv[++i]);
+        if (a == QLatin1String("--dir") && i + 1 < argc)
+            dirPath = QString::fromLocal8Bit(argv[++i]);
         else if (a == QLatin1String("--counts") && i + 1 < argc) {
             counts.clear();
             for (const QString& c : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(',')))
                 counts.push_back(std::size_t(c.toULongLong()));
-        } else if (a == QLatin1String("--skip-classic")) classic = false;
-        else if (a == QLatin1String("--skip-gnu")) gnu = false;
+        } else if (a == QLatin1String("--skip-classic"))
+            classic = false;
+        else if (a == QLatin1String("--skip-gnu"))
+            gnu = false;
     }
     QTemporaryDir tmp(dirPath.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_sort-XXXXXX")
                                         : dirPath + QStringLiteral("/bench_sort-XXXXXX"));
@@ -122,24 +129,26 @@ int main(int argc, char** argv) {
     const QString hexOut = tmp.filePath(QStringLiteral("occ.sorted.hex"));
     const QString ddOut = tmp.filePath(QStringLiteral("occ.copy"));
 
-    std::printf("%-10s %-26s %10s %10s %8s %6s %12s\n", "records", "method", "seconds", "MB/s", "vs floor", "runs",
-                "memory MB");
+    std::printf("%-10s %-26s %10s %10s %8s %6s %12s\n", "records", "method", "seconds", "MB/s", "vs floor",
+                "runs", "memory MB");
     for (std::size_t n : counts) {
         const std::vector<char> data = makeRecords(n, unsigned(n));
         const double mb = double(n * Len) / 1e6;
 
         // The floor: the records sorted in memory by std::sort.
         std::vector<std::array<char, Len>> recs(n);
-        for (std::size_t i = 0; i < n; ++i) std::memcpy(recs[i].data(), data.data() + i * Len, Len);
+        for (std::size_t i = 0; i < n; ++i)
+            std::memcpy(recs[i].data(), data.data() + i * Len, Len);
         QElapsedTimer t;
         t.start();
         std::sort(recs.begin(), recs.end(),
                   [](const auto& a, const auto& b) { return std::memcmp(a.data(), b.data(), Len) < 0; });
         const double floor = seconds(t);
-        std::printf("%-10zu %-26s %10.3f %10.1f %8.2f %6s %12.0f\n", n, "std::sort in memory", floor, mb / floor,
-                    1.0, "-", double(n * Len) / 1e6);
+        std::printf("%-10zu %-26s %10.3f %10.1f %8.2f %6s %12.0f\n", n, "std::sort in memory", floor,
+                    mb / floor, 1.0, "-", double(n * Len) / 1e6);
         std::vector<char> expected(n * Len);
-        for (std::size_t i = 0; i < n; ++i) std::memcpy(expected.data() + i * Len, recs[i].data(), Len);
+        for (std::size_t i = 0; i < n; ++i)
+            std::memcpy(expected.data() + i * Len, recs[i].data(), Len);
         recs.clear();
         recs.shrink_to_fit();
 
@@ -157,7 +166,9 @@ int main(int argc, char** argv) {
             const bool ok = sorter.SortFile(file, false, Len, Len);
             const double s = seconds(t);
             QFile f(file);
-            const bool same = ok && f.open(QIODevice::ReadOnly) && f.readAll() == QByteArray::fromRawData(expected.data(), qsizetype(expected.size()));
+            const bool same =
+                ok && f.open(QIODevice::ReadOnly) &&
+                f.readAll() == QByteArray::fromRawData(expected.data(), qsizetype(expected.size()));
             std::printf("%-10zu %-26s %10.3f %10.1f %8.2f %6lld %12.1f%s\n", n, m.name, s, mb / s, s / floor,
                         (long long)sorter.stats().runs, double(sorter.stats().workingBytes) / 1e6,
                         same ? "" : "  OUTPUT DIFFERS");
@@ -176,22 +187,23 @@ int main(int argc, char** argv) {
             }
             for (const Mode& m : modes) {
                 const QString memory = QString::fromLatin1(m.gnuBudget);
-                const double s = runProcess(QStringLiteral("sort"), {QStringLiteral("--parallel=1"), QStringLiteral("-S"),
-                                                                   memory, QStringLiteral("-T"), tmp.path(),
-                                                                   QStringLiteral("-o"), hexOut, hexIn});
+                const double s =
+                    runProcess(QStringLiteral("sort"),
+                               {QStringLiteral("--parallel=1"), QStringLiteral("-S"), memory,
+                                QStringLiteral("-T"), tmp.path(), QStringLiteral("-o"), hexOut, hexIn});
                 std::printf("%-10zu %-26s %10.3f %10.1f %8.2f %6s %12s\n", n,
-                            qPrintable(QStringLiteral("GNU sort -S %1, 1 thread").arg(memory)), s, mb / s, s / floor,
-                            "-", m.gnuBudget);
+                            qPrintable(QStringLiteral("GNU sort -S %1, 1 thread").arg(memory)), s, mb / s,
+                            s / floor, "-", m.gnuBudget);
                 std::fflush(stdout);
             }
             QFile::remove(hexIn);
             QFile::remove(hexOut);
         }
         if (!writeFile(file, data.data(), data.size())) return 1;
-        const double dd = runProcess({}, {},
-                                     QStringLiteral("dd if='%1' of='%2' bs=1M status=none").arg(file, ddOut));
-        std::printf("%-10zu %-26s %10.3f %10.1f %8.2f %6s %12s\n", n, "dd read+write", dd, mb / dd, dd / floor, "-",
-                    "1");
+        const double dd =
+            runProcess({}, {}, QStringLiteral("dd if='%1' of='%2' bs=1M status=none").arg(file, ddOut));
+        std::printf("%-10zu %-26s %10.3f %10.1f %8.2f %6s %12s\n", n, "dd read+write", dd, mb / dd,
+                    dd / floor, "-", "1");
         QFile::remove(ddOut);
         QFile::remove(file);
         std::fflush(stdout);

@@ -81,8 +81,10 @@ public:
 private:
     static constexpr std::size_t Huge = std::size_t(2) << 20;
     void release() {
-        if (data_ && bytes_) ::munmap(data_, bytes_);
-        else if (data_) ::operator delete(data_);
+        if (data_ && bytes_)
+            ::munmap(data_, bytes_);
+        else if (data_)
+            ::operator delete(data_);
         data_ = nullptr;
         size_ = bytes_ = 0;
     }
@@ -167,8 +169,7 @@ bool renameOver(const QString& from, const QString& to) {
 class RecordOutput {
 public:
     RecordOutput(std::size_t bufferBytes, int recordLength)
-        : len_(size_t(recordLength)), cap_(std::max<std::size_t>(1, bufferBytes / len_) * len_),
-          buf_(cap_) {}
+        : len_(size_t(recordLength)), cap_(std::max<std::size_t>(1, bufferBytes / len_) * len_), buf_(cap_) {}
     virtual ~RecordOutput() = default;
     RecordOutput(const RecordOutput&) = delete;
     RecordOutput& operator=(const RecordOutput&) = delete;
@@ -238,8 +239,7 @@ private:
 class RunReader {
 public:
     RunReader(std::size_t bufferBytes, int recordLength)
-        : len_(size_t(recordLength)), cap_(std::max<std::size_t>(1, bufferBytes / len_) * len_),
-          buf_(cap_) {}
+        : len_(size_t(recordLength)), cap_(std::max<std::size_t>(1, bufferBytes / len_) * len_), buf_(cap_) {}
     bool open(const QString& name, std::int64_t offset, std::int64_t bytes) {
         pos_ = 0;
         avail_ = 0;
@@ -286,7 +286,8 @@ private:
 inline std::uint64_t keyPrefix(const unsigned char* rec, int keyLength) {
     std::uint64_t v = 0;
     const int n = std::min(keyLength, 8);
-    for (int i = 0; i < n; ++i) v |= std::uint64_t(rec[i]) << (56 - 8 * i);
+    for (int i = 0; i < n; ++i)
+        v |= std::uint64_t(rec[i]) << (56 - 8 * i);
     return v;
 }
 
@@ -321,7 +322,8 @@ public:
         }
         // Build: tree_[0] is the winner, tree_[1..k-1] hold the losers of the inner matches.
         std::vector<std::size_t> winners(2 * k_);
-        for (std::size_t i = 0; i < k_; ++i) winners[k_ + i] = i;
+        for (std::size_t i = 0; i < k_; ++i)
+            winners[k_ + i] = i;
         for (std::size_t node = k_ - 1; node >= 1; --node) {
             const std::size_t a = winners[2 * node], b = winners[2 * node + 1];
             if (beats(a, b)) {
@@ -398,8 +400,8 @@ class SortCore {
 public:
     SortCore(const QString& name, bool descending, int keyLength, int recordLength, std::size_t budget,
              const std::atomic<bool>* cancel, SortStats& stats)
-        : name_(name), desc_(descending), key_(keyLength), len_(recordLength), budget_(budget), cancel_(cancel),
-          stats_(stats), order_{keyLength, descending} {
+        : name_(name), desc_(descending), key_(keyLength), len_(recordLength), budget_(budget),
+          cancel_(cancel), stats_(stats), order_{keyLength, descending} {
         chunk_ = std::size_t(ChunkBytes / recordLength);
         if (budget_ == ClassicSortBudget) {
             runRecords_ = 16 * chunk_;
@@ -415,7 +417,8 @@ public:
         }
     }
     ~SortCore() {
-        for (const QString& f : created_) QFile::remove(f);
+        for (const QString& f : created_)
+            QFile::remove(f);
     }
     SortCore(const SortCore&) = delete;
     SortCore& operator=(const SortCore&) = delete;
@@ -451,7 +454,8 @@ public:
                    std::vector<std::uint32_t>& numbers) const {
         const size_t len = size_t(len_);
         if (key_ == 0) {
-            for (std::size_t i = 0; i < n; ++i) entries[i] = {0, std::uint32_t(i)};
+            for (std::size_t i = 0; i < n; ++i)
+                entries[i] = {0, std::uint32_t(i)};
             return;
         }
         if (key_ < len_) {
@@ -462,9 +466,11 @@ public:
             for (std::size_t c = 0; c < n; c += chunk_) {
                 const std::size_t m = std::min(chunk_, n - c);
                 part.resize(m);
-                for (std::size_t i = 0; i < m; ++i) part[i] = std::uint32_t(i);
+                for (std::size_t i = 0; i < m; ++i)
+                    part[i] = std::uint32_t(i);
                 ShellSortChunk(part, block + c * len, len_, key_, desc_);
-                for (std::size_t i = 0; i < m; ++i) numbers[c + i] = std::uint32_t(c + part[i]);
+                for (std::size_t i = 0; i < m; ++i)
+                    numbers[c + i] = std::uint32_t(c + part[i]);
             }
             for (std::size_t i = 0; i < n; ++i)
                 entries[i] = {keyPrefix(block + size_t(numbers[i]) * len, key_), numbers[i]};
@@ -475,12 +481,14 @@ public:
             return;
         }
         // Equal keys are equal records: any order of them gives the same bytes.
-        for (std::size_t i = 0; i < n; ++i) entries[i] = {0, std::uint32_t(i)};
+        for (std::size_t i = 0; i < n; ++i)
+            entries[i] = {0, std::uint32_t(i)};
         keySort(block, entries, n, 0);
     }
 
     // The records of a sorted block into an output.
-    bool emitBlock(const unsigned char* block, const SortEntry* entries, std::size_t n, RecordOutput& out) const {
+    bool emitBlock(const unsigned char* block, const SortEntry* entries, std::size_t n,
+                   RecordOutput& out) const {
         const size_t len = size_t(len_);
         for (std::size_t i = 0; i < n; ++i) {
             if (i + 16 < n) __builtin_prefetch(block + size_t(entries[i + 16].index) * len);
@@ -491,7 +499,8 @@ public:
 
     // Merges groups of runs until a last merge can take them all, then merges them into `out`
     // (prepared by `beforeLast`, once the passes no longer need the merge's temporary name).
-    bool mergeAllInto(RecordOutput& out, const std::function<bool()>& beforeLast = [] { return true; }) {
+    bool mergeAllInto(
+        RecordOutput& out, const std::function<bool()>& beforeLast = [] { return true; }) {
         while (runs_.size() > size_t(fanIn_)) {
             if (cancelled()) return false;
             std::vector<Run> next;
@@ -546,11 +555,13 @@ private:
             e[i].prefix = keyPrefix(block + size_t(e[i].index) * len + depth, width) ^ flip;
             same = same && e[i].prefix == e[0].prefix;
         }
-        if (!same) std::sort(e, e + n, [](const SortEntry& a, const SortEntry& b) { return a.prefix < b.prefix; });
+        if (!same)
+            std::sort(e, e + n, [](const SortEntry& a, const SortEntry& b) { return a.prefix < b.prefix; });
         if (depth + width >= key_) return;
         for (std::size_t a = 0; a < n;) {
             std::size_t b = a + 1;
-            while (b < n && e[b].prefix == e[a].prefix) ++b;
+            while (b < n && e[b].prefix == e[a].prefix)
+                ++b;
             if (b - a > 1) keySort(block, e + a, b - a, depth + width);
             a = b;
         }
@@ -729,7 +740,8 @@ private:
         const std::size_t chunk = core_.runRecords() / 16;
         std::vector<std::unique_ptr<unsigned char[]>> buffers(16);
         std::vector<std::vector<std::uint32_t>> numbers(16);
-        for (auto& b : buffers) b.reset(new unsigned char[chunk * len]);
+        for (auto& b : buffers)
+            b.reset(new unsigned char[chunk * len]);
         FileOutput runOut(65536, len_);
         core_.noteMemory(16 * (chunk * (len + 4)) + runOut.bufferBytes());
         std::int64_t left = total;
@@ -742,7 +754,8 @@ private:
                 left -= std::int64_t(want);
                 auto& r = numbers[size_t(k)];
                 r.resize(want);
-                for (std::size_t i = 0; i < want; ++i) r[i] = std::uint32_t(i);
+                for (std::size_t i = 0; i < want; ++i)
+                    r[i] = std::uint32_t(i);
                 ShellSortChunk(r, buffers[size_t(k)].get(), len_, key_, desc_);
                 ++k;
             }
@@ -761,7 +774,8 @@ private:
                         cand = c;
                         continue;
                     }
-                    const unsigned char* first = buffers[size_t(c)].get() + numbers[size_t(c)][cursor[c]] * len;
+                    const unsigned char* first =
+                        buffers[size_t(c)].get() + numbers[size_t(c)][cursor[c]] * len;
                     const unsigned char* second =
                         buffers[size_t(cand)].get() + numbers[size_t(cand)][cursor[cand]] * len;
                     if (CompareRecordKeys(first, second, key_, desc_) == Before) cand = c;
@@ -837,7 +851,8 @@ bool RunSpiller::Open() {
     if (!impl_->out.open(impl_->file)) return false;
     impl_->block.reset(impl_->core.runRecords() * size_t(impl_->len));
     impl_->entries.reset(impl_->core.runRecords());
-    impl_->core.noteMemory(impl_->core.runRecords() * impl_->core.perRecordBytes() + impl_->out.bufferBytes());
+    impl_->core.noteMemory(impl_->core.runRecords() * impl_->core.perRecordBytes() +
+                           impl_->out.bufferBytes());
     impl_->open = true;
     return true;
 }
@@ -881,8 +896,8 @@ const SortStats& RunSpiller::stats() const {
 
 namespace {
 bool acceptable(int keyLength, int recordLength, const QString& fileName) {
-    return recordLength >= 1 && recordLength <= MaxRecordLength && keyLength >= 0 && keyLength <= recordLength &&
-           !fileName.isEmpty();
+    return recordLength >= 1 && recordLength <= MaxRecordLength && keyLength >= 0 &&
+           keyLength <= recordLength && !fileName.isEmpty();
 }
 } // namespace
 

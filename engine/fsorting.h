@@ -38,9 +38,9 @@ std::uint8_t CompareRecordKeys(const unsigned char* first, const unsigned char* 
                                bool descending = false);
 
 struct SortStats {
-    std::int64_t records = 0;   // whole records sorted
-    std::int64_t runs = 0;      // runs written by the distribution
-    int mergePasses = 0;        // merge passes over the runs
+    std::int64_t records = 0;      // whole records sorted
+    std::int64_t runs = 0;         // runs written by the distribution
+    int mergePasses = 0;           // merge passes over the runs
     std::int64_t peakRunBytes = 0; // most bytes held by run files and the result at one time
     std::size_t workingBytes = 0;  // buffers the sort allocated (largest phase)
 };

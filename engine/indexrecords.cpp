@@ -34,12 +34,18 @@ void closeFd(int& fd) {
 
 } // namespace
 
-QString IndexFileReader::EntryFileName(const QString& tibPath) { return withExtension(tibPath, ".ID2"); }
-QString IndexFileReader::PositionFileName(const QString& tibPath) { return withExtension(tibPath, ".ID3"); }
+QString IndexFileReader::EntryFileName(const QString& tibPath) {
+    return withExtension(tibPath, ".ID2");
+}
+QString IndexFileReader::PositionFileName(const QString& tibPath) {
+    return withExtension(tibPath, ".ID3");
+}
 
 IndexFileReader::IndexFileReader(const QString& tibPath) : tib_(tibPath) {}
 
-IndexFileReader::~IndexFileReader() { close(); }
+IndexFileReader::~IndexFileReader() {
+    close();
+}
 
 void IndexFileReader::close() {
     closeFd(tibFd_);
@@ -150,7 +156,8 @@ bool IndexFileReader::readEntryRuns(std::int64_t i, const IndexWordRecord& word,
         IndexEntryRun run{r.EntryOrdinal, r.FirstPositionRecord, r.PositionRecordCount, r.PartId};
         if (r.PositionRecordCount == SaturatedCount) {
             std::int64_t end = positions_;
-            if (k + 1 < readCount) end = DecodeEntryRecord(buf.data() + (k + 1) * IndexEntryRecordSize).FirstPositionRecord;
+            if (k + 1 < readCount)
+                end = DecodeEntryRecord(buf.data() + (k + 1) * IndexEntryRecordSize).FirstPositionRecord;
             run.PositionRecordCount = end - std::int64_t(r.FirstPositionRecord);
             if (run.PositionRecordCount < std::int64_t(SaturatedCount)) {
                 out.clear();
@@ -172,7 +179,8 @@ bool IndexFileReader::readPositions(std::int64_t first, std::int64_t count,
     out.clear();
     if (first < 0 || count < 0 || first + count > positions_) return false;
     std::vector<char> buf(size_t(count * IndexPositionRecordSize));
-    if (count > 0 && !readAt(id3Fd_, first * IndexPositionRecordSize, count * IndexPositionRecordSize, buf.data()))
+    if (count > 0 &&
+        !readAt(id3Fd_, first * IndexPositionRecordSize, count * IndexPositionRecordSize, buf.data()))
         return false;
     out.reserve(size_t(count));
     for (std::int64_t k = 0; k < count; ++k)

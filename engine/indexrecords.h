@@ -84,7 +84,8 @@ inline void EncodeTmpRecord(const IndexTmpRecord& r, char* p) {
     p[71] = char(r.PartId);
     bytes::putBe32(p + 72, r.TokenStart);
     const std::uint32_t len16 = r.TokenLength < MaxTmpTokenLength ? r.TokenLength : MaxTmpTokenLength;
-    const std::uint32_t len8 = r.TokenLength < MaxPositionTokenLength ? r.TokenLength : MaxPositionTokenLength;
+    const std::uint32_t len8 =
+        r.TokenLength < MaxPositionTokenLength ? r.TokenLength : MaxPositionTokenLength;
     bytes::putLe16(p + 76, std::uint16_t(len16));
     p[78] = char(len8);
 }
@@ -100,12 +101,14 @@ inline IndexTmpRecord DecodeTmpRecord(const char* p) {
     return r;
 }
 // The one-byte token length of a ".TMP" record, as the position file stores it.
-inline std::uint8_t TmpRecordShortLength(const char* p) { return bytes::u8(p + 78); }
+inline std::uint8_t TmpRecordShortLength(const char* p) {
+    return bytes::u8(p + 78);
+}
 
 // ".tib": one distinct word.
 struct IndexWordRecord {
     IndexWord Word{};
-    std::uint8_t FirstLineFlag = 0;   // of the word's first occurrence in sorted order
+    std::uint8_t FirstLineFlag = 0;     // of the word's first occurrence in sorted order
     std::uint16_t EntryRecordCount = 0; // ".ID2" records of the word; 65535 = that many or more
     std::uint32_t FirstEntryRecord = 0; // 0-based number of the word's first ".ID2" record
     std::uint8_t PartId = 0;

@@ -17,8 +17,8 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <tuple>
+#include <unistd.h>
 #include <unordered_map>
 
 // =============================================================================================
@@ -37,8 +37,10 @@ struct ByteClasses {
     constexpr ByteClasses() {
         for (int b = 0; b <= 31; ++b)
             if (b != 1 && b != 13) skip[b] = true;
-        for (int b : {32, 33, 40, 41, 44, 45, 46, 58, 59, 61, 63, 91, 93, 126}) skip[b] = true;
-        for (int b = 0; b < 256; ++b) end[b] = skip[b];
+        for (int b : {32, 33, 40, 41, 44, 45, 46, 58, 59, 61, 63, 91, 93, 126})
+            skip[b] = true;
+        for (int b = 0; b < 256; ++b)
+            end[b] = skip[b];
         end[13] = true;
     }
 };
@@ -59,16 +61,19 @@ QString FoldIndexWord(QByteArray word, std::int32_t codePage, std::int32_t lcid)
     QString wide = DecodeText(word, decodeAs);
     if (lcid != LangAzeriLatin) {
         QChar* u = wide.data();
-        for (qsizetype i = 0, n = wide.size(); i < n; ++i) u[i] = QChar(QChar::toUpper(u[i].unicode()));
+        for (qsizetype i = 0, n = wide.size(); i < n; ++i)
+            u[i] = QChar(QChar::toUpper(u[i].unicode()));
     }
     return wide;
 }
 
 bool NextToken(SubVoclEntryRecord& st, std::uint8_t& FirstLineFlag, QString& Word, std::int32_t& TokenStart,
                std::int32_t& TokenLength) {
-    const std::int32_t len = std::int32_t(std::min<qsizetype>(st.Text.size(), std::numeric_limits<std::int32_t>::max() - 8));
+    const std::int32_t len =
+        std::int32_t(std::min<qsizetype>(st.Text.size(), std::numeric_limits<std::int32_t>::max() - 8));
     while (st.Position <= len) {
-        while (st.Position <= len && kClasses.skip[at(st.Text, st.Position)]) ++st.Position;
+        while (st.Position <= len && kClasses.skip[at(st.Text, st.Position)])
+            ++st.Position;
         if (st.Position > len) return false;
         const std::uint8_t b = at(st.Text, st.Position);
         if (b == 1) {
@@ -103,10 +108,10 @@ bool NextToken(SubVoclEntryRecord& st, std::uint8_t& FirstLineFlag, QString& Wor
         TokenLength = st.Position - start;
         const std::uint8_t first = at(st.Text, start);
         if (first >= '0' && first <= '9') continue;
-        QByteArray raw = st.Text.mid(start - 1, TokenLength);
         if (bracket) {
             // The word with the bracketed text now, the word without it at the next call.
             st.Position = start;
+            QByteArray raw = st.Text.mid(start - 1, TokenLength);
             QByteArray outer;
             std::int64_t d = 0;
             for (char ch : raw) {
@@ -118,8 +123,12 @@ bool NextToken(SubVoclEntryRecord& st, std::uint8_t& FirstLineFlag, QString& Wor
             std::memcpy(t, outer.constData(), size_t(outer.size()));
             std::memset(t + outer.size(), ' ', size_t(raw.size() - outer.size()));
             raw.removeIf([](char ch) { return ch == '(' || ch == ')'; });
+            Word = FoldIndexWord(raw, st.CodePage, st.LCID);
+        } else {
+            // The bytes in place: the fold copies them only where it changes them.
+            Word = FoldIndexWord(QByteArray::fromRawData(st.Text.constData() + (start - 1), TokenLength),
+                                 st.CodePage, st.LCID);
         }
-        Word = FoldIndexWord(raw, st.CodePage, st.LCID);
         TokenStart = start;
         FirstLineFlag = st.Line == 1 ? 0 : 1;
         return true;
@@ -135,7 +144,8 @@ ArticleTokenizer::~ArticleTokenizer() {
 
 void ArticleTokenizer::BeginDictionary(IndexingInternalRecord& job) {
     const std::size_t n = request_.Articles.size();
-    job.EntryCount = std::int32_t(std::min<std::size_t>(n, std::size_t(std::numeric_limits<std::int32_t>::max())));
+    job.EntryCount =
+        std::int32_t(std::min<std::size_t>(n, std::size_t(std::numeric_limits<std::int32_t>::max())));
     // The walk and the style start afresh for every job.
     state_ = SubVoclEntryRecord{};
     state_.Text.clear();
@@ -162,7 +172,8 @@ QByteArray ArticleTokenizer::readArticle(const IndexArticle& a) {
     QByteArray text(a.ArticleLength, Qt::Uninitialized);
     std::int64_t done = 0;
     while (done < a.ArticleLength) {
-        const ssize_t r = ::pread(fd_, text.data() + done, size_t(a.ArticleLength - done), off_t(offset + done));
+        const ssize_t r =
+            ::pread(fd_, text.data() + done, size_t(a.ArticleLength - done), off_t(offset + done));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return {};
         done += r;
@@ -175,7 +186,8 @@ bool ArticleTokenizer::NextIndexWord(IndexingInternalRecord& job, IndexWordInfo&
     for (;;) {
         if (state_.Position > state_.Text.size()) {
             const std::int64_t next = std::int64_t(state_.EntryIndex) + 1;
-            if (next >= std::int64_t(request_.Articles.size()) || next > std::numeric_limits<std::int32_t>::max() - 1)
+            if (next >= std::int64_t(request_.Articles.size()) ||
+                next > std::numeric_limits<std::int32_t>::max() - 1)
                 return false;
             state_.EntryIndex = std::int32_t(next);
             state_.PartId = std::uint8_t(job.PartId);
@@ -197,7 +209,9 @@ bool ArticleTokenizer::NextIndexWord(IndexingInternalRecord& job, IndexWordInfo&
 IndexInputRoutines ArticleTokenizer::Routines() {
     IndexInputRoutines r;
     r.OnBeginDictionary = [this](IndexingInternalRecord& job) { BeginDictionary(job); };
-    r.OnNextIndexWord = [this](IndexingInternalRecord& job, IndexWordInfo& w) { return NextIndexWord(job, w); };
+    r.OnNextIndexWord = [this](IndexingInternalRecord& job, IndexWordInfo& w) {
+        return NextIndexWord(job, w);
+    };
     return r;
 }
 
@@ -241,7 +255,8 @@ bool renameOver(const QString& from, const QString& to) {
 class TempFiles {
 public:
     ~TempFiles() {
-        for (const QString& f : files_) QFile::remove(f);
+        for (const QString& f : files_)
+            QFile::remove(f);
     }
     void add(const QString& f) { files_.append(f); }
     void release(const QString& f) { files_.removeAll(f); }
@@ -343,8 +358,9 @@ std::int32_t mulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
 
 } // namespace
 
-IndexBuildResult BuildIndex(IndexingInternalRecord job, const IndexInputRoutines& input, IndexProgress& progress,
-                            const std::atomic<bool>& cancel, std::size_t sortBudget) {
+IndexBuildResult BuildIndex(IndexingInternalRecord job, const IndexInputRoutines& input,
+                            IndexProgress& progress, const std::atomic<bool>& cancel,
+                            std::size_t sortBudget) {
     IndexBuildResult result;
     progress.IndexSortPhase = false;
     progress.IndexProgressPos = 0;
@@ -354,7 +370,7 @@ IndexBuildResult BuildIndex(IndexingInternalRecord job, const IndexInputRoutines
     }
     input.OnBeginDictionary(job);
     const std::int64_t max = std::clamp<std::int64_t>(3 * std::int64_t(job.EntryCount), 0,
-                                                       std::numeric_limits<std::int32_t>::max());
+                                                      std::numeric_limits<std::int32_t>::max());
     progress.IndexProgressMax = std::int32_t(max);
     const std::int32_t third = std::int32_t(max / 3);
 
@@ -367,7 +383,8 @@ IndexBuildResult BuildIndex(IndexingInternalRecord job, const IndexInputRoutines
     const QString id2New = id2Final + QStringLiteral(".new");
     const QString id3New = id3Final + QStringLiteral(".new");
     TempFiles temps;
-    for (const QString& f : {tmp, tibNew, id2New, id3New}) temps.add(f);
+    for (const QString& f : {tmp, tibNew, id2New, id3New})
+        temps.add(f);
 
     auto finish = [&](IndexBuildStatus status) {
         result.Status = status;
@@ -453,7 +470,8 @@ IndexBuildResult BuildIndex(IndexingInternalRecord job, const IndexInputRoutines
                 return false;
             }
             done += std::int64_t(count);
-            progress.IndexProgressPos.store(2 * third + mulDiv(done, third, total), std::memory_order_relaxed);
+            progress.IndexProgressPos.store(2 * third + mulDiv(done, third, total),
+                                            std::memory_order_relaxed);
             return !stopped();
         });
         result.Sort = spiller.stats();
@@ -540,12 +558,16 @@ bool ReadPartArticles(const QString& wifPath, int partId, std::vector<IndexArtic
 
 namespace {
 
-bool isTrimmed(QChar c) { return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control; }
+bool isTrimmed(QChar c) {
+    return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control;
+}
 
 QString trimWide(const QString& s) {
     qsizetype a = 0, b = s.size();
-    while (a < b && isTrimmed(s[a])) ++a;
-    while (b > a && isTrimmed(s[b - 1])) --b;
+    while (a < b && isTrimmed(s[a]))
+        ++a;
+    while (b > a && isTrimmed(s[b - 1]))
+        --b;
     return s.mid(a, b - a);
 }
 
@@ -563,7 +585,8 @@ QString foldQuery(const QByteArray& bytes, std::int32_t codePage) {
 
 QString wideUpper(QString s) {
     QChar* u = s.data();
-    for (qsizetype i = 0, n = s.size(); i < n; ++i) u[i] = QChar(QChar::toUpper(u[i].unicode()));
+    for (qsizetype i = 0, n = s.size(); i < n; ++i)
+        u[i] = QChar(QChar::toUpper(u[i].unicode()));
     return s;
 }
 
@@ -640,8 +663,10 @@ KeyList intersectKeys(const KeyList& earlier, const KeyList& current) {
             const KeyList& l2 = earlierFirst ? current : earlier;
             const HitKey& k2 = earlierFirst ? b : a;
             HitKey k{k1.EntryOrdinal, k1.Variant, std::uint32_t(out.hits.size()), k1.Count + k2.Count};
-            out.hits.insert(out.hits.end(), l1.hits.begin() + k1.Offset, l1.hits.begin() + k1.Offset + k1.Count);
-            out.hits.insert(out.hits.end(), l2.hits.begin() + k2.Offset, l2.hits.begin() + k2.Offset + k2.Count);
+            out.hits.insert(out.hits.end(), l1.hits.begin() + k1.Offset,
+                            l1.hits.begin() + k1.Offset + k1.Count);
+            out.hits.insert(out.hits.end(), l2.hits.begin() + k2.Offset,
+                            l2.hits.begin() + k2.Offset + k2.Count);
             out.keys.push_back(k);
             ++i;
             ++j;
@@ -884,7 +909,8 @@ SearchOutcome SearchIndexes(const DynWideStrArray& words, const std::vector<Sear
                 OneIdxRecord o;
                 o.EntryOrdinal = std::int32_t(x.EntryOrdinal);
                 o.TokenStart = std::int32_t(x.FirstPosition);
-                o.RunCount = std::int32_t(std::min<std::int64_t>(x.PositionCount, std::numeric_limits<std::int32_t>::max()));
+                o.RunCount = std::int32_t(
+                    std::min<std::int64_t>(x.PositionCount, std::numeric_limits<std::int32_t>::max()));
                 o.PartId = x.PartId;
                 r.Hits.push_back(o);
             }
@@ -901,7 +927,8 @@ bool ExpandHits(const QString& indexFile, SearchResultRecord& result) {
     if (!reader.openPositions()) return false;
     std::vector<IndexPositionRecord> positions;
     for (const OneIdxRecord& h : hits) {
-        if (h.TokenStart < 0 || h.RunCount <= 0 || !reader.readPositions(h.TokenStart, h.RunCount, positions)) {
+        if (h.TokenStart < 0 || h.RunCount <= 0 ||
+            !reader.readPositions(h.TokenStart, h.RunCount, positions)) {
             result.Hits.clear();
             return false;
         }
@@ -932,7 +959,8 @@ public:
         std::vector<std::pair<std::int64_t, std::int64_t>> ranges; // first, end
         for (const SearchResultRecord& r : results)
             for (const OneIdxRecord& h : r.Hits)
-                if (h.TokenStart >= 0 && h.RunCount > 0) ranges.emplace_back(h.TokenStart, std::int64_t(h.TokenStart) + h.RunCount);
+                if (h.TokenStart >= 0 && h.RunCount > 0)
+                    ranges.emplace_back(h.TokenStart, std::int64_t(h.TokenStart) + h.RunCount);
         std::sort(ranges.begin(), ranges.end());
         constexpr std::int64_t Gap = 1024; // records read over rather than asked for separately
         for (const auto& [first, end] : ranges) {
@@ -943,7 +971,8 @@ public:
         }
         for (Block& b : blocks_) {
             b.end = std::min(b.end, reader.positionRecordCount());
-            if (b.end <= b.first || !reader.readPositions(b.first, b.end - b.first, b.records)) b.records.clear();
+            if (b.end <= b.first || !reader.readPositions(b.first, b.end - b.first, b.records))
+                b.records.clear();
         }
         return true;
     }
@@ -975,7 +1004,8 @@ bool expandFrom(const PositionBlocks& blocks, SearchResultRecord& result) {
     const DynOneIdxRecordArray hits = std::move(result.Hits);
     result.Hits.clear();
     for (const OneIdxRecord& h : hits) {
-        const IndexPositionRecord* p = h.TokenStart >= 0 && h.RunCount > 0 ? blocks.find(h.TokenStart, h.RunCount) : nullptr;
+        const IndexPositionRecord* p =
+            h.TokenStart >= 0 && h.RunCount > 0 ? blocks.find(h.TokenStart, h.RunCount) : nullptr;
         if (!p) {
             result.Hits.clear();
             return false;
@@ -997,7 +1027,8 @@ bool expandFrom(const PositionBlocks& blocks, SearchResultRecord& result) {
 
 } // namespace
 
-SearchOutcome RunSearch(const SearchRequest& request, SearchProgress& progress, const std::atomic<bool>& cancel) {
+SearchOutcome RunSearch(const SearchRequest& request, SearchProgress& progress,
+                        const std::atomic<bool>& cancel) {
     DynWideStrArray words = request.SearchWords;
     PrepareQueryWords(words, request.DictionaryCodePage, request.PartCodePage);
     SearchOutcome outcome = SearchIndexes(words, request.SearchIndexFiles, progress, cancel);
@@ -1007,7 +1038,8 @@ SearchOutcome RunSearch(const SearchRequest& request, SearchProgress& progress, 
     // Results come grouped by index file: expand each file's results from one reading of its positions.
     for (std::size_t begin = 0; begin < outcome.Results.size();) {
         std::size_t end = begin;
-        while (end < outcome.Results.size() && outcome.Results[end].IndexFileNumber == outcome.Results[begin].IndexFileNumber)
+        while (end < outcome.Results.size() &&
+               outcome.Results[end].IndexFileNumber == outcome.Results[begin].IndexFileNumber)
             ++end;
         if (cancel.load(std::memory_order_relaxed)) {
             outcome.Cancelled = true;
@@ -1020,8 +1052,9 @@ SearchOutcome RunSearch(const SearchRequest& request, SearchProgress& progress, 
             IndexFileReader reader(file.Path);
             PositionBlocks blocks;
             if (reader.openPositions()) {
-                SearchResultsArray group(std::make_move_iterator(outcome.Results.begin() + std::ptrdiff_t(begin)),
-                                         std::make_move_iterator(outcome.Results.begin() + std::ptrdiff_t(end)));
+                SearchResultsArray group(
+                    std::make_move_iterator(outcome.Results.begin() + std::ptrdiff_t(begin)),
+                    std::make_move_iterator(outcome.Results.begin() + std::ptrdiff_t(end)));
                 blocks.load(reader, group);
                 for (SearchResultRecord& r : group) {
                     // A result whose hits cannot be read is dropped.

@@ -59,8 +59,8 @@ struct IndexWordInfo {
     std::uint8_t FirstLineFlag = 0; // 0 on the headword line, 1 elsewhere
     QString Word;                   // folded wide word
     std::int32_t EntryOrdinal = 0;
-    std::int32_t TokenStart = 0;    // 1-based byte position in the descrambled article
-    std::int32_t TokenLength = 0;   // bytes in the article, brackets included
+    std::int32_t TokenStart = 0;  // 1-based byte position in the descrambled article
+    std::int32_t TokenLength = 0; // bytes in the article, brackets included
     std::uint8_t PartId = 0;
 };
 
@@ -79,8 +79,8 @@ struct IndexArticle {
 // Everything a build of one part reads, fixed when the job starts.
 struct IndexBuildRequest {
     IndexingInternalRecord Job;
-    QString ArticleFile;                  // the part's ".wbf"
-    std::vector<IndexArticle> Articles;   // the part's entries in word-index order (ordinal = index + 1)
+    QString ArticleFile;                // the part's ".wbf"
+    std::vector<IndexArticle> Articles; // the part's entries in word-index order (ordinal = index + 1)
     std::array<std::int32_t, 4> ExcludedStyles{-1, -1, -1, -1}; // styles of text roles 2, 3, 5, 6
     std::size_t SortBudget = fsorting::DefaultSortBudget;
 };
@@ -93,8 +93,8 @@ QString FoldIndexWord(QByteArray word, std::int32_t codePage, std::int32_t lcid)
 // The next word of state.Text from state.Position on; false when the text is used up. Style tags
 // change the state's style; a word with brackets is returned with the bracketed text kept and the
 // next call returns it without them, from the same start.
-bool NextToken(SubVoclEntryRecord& state, std::uint8_t& FirstLineFlag, QString& Word, std::int32_t& TokenStart,
-               std::int32_t& TokenLength);
+bool NextToken(SubVoclEntryRecord& state, std::uint8_t& FirstLineFlag, QString& Word,
+               std::int32_t& TokenStart, std::int32_t& TokenLength);
 
 // The walk over the articles of one part: the two input routines of a build.
 class ArticleTokenizer {
@@ -126,10 +126,10 @@ enum class IndexBuildStatus { Done, Cancelled, Failed };
 
 struct IndexBuildResult {
     IndexBuildStatus Status = IndexBuildStatus::Failed;
-    IndexingInternalRecord Job;     // with EntryCount and CurrentEntry as the routines left them
-    std::int64_t TokenCount = 0;    // occurrences written
-    std::int64_t WordCount = 0;     // ".tib" records
-    std::int64_t EntryRecords = 0;  // ".ID2" records
+    IndexingInternalRecord Job;    // with EntryCount and CurrentEntry as the routines left them
+    std::int64_t TokenCount = 0;   // occurrences written
+    std::int64_t WordCount = 0;    // ".tib" records
+    std::int64_t EntryRecords = 0; // ".ID2" records
     // Time per phase (seconds) and the most temporary disk the build held (bytes).
     double TokenizeSeconds = 0, SortSeconds = 0, GroupSeconds = 0;
     std::int64_t PeakTempBytes = 0;
@@ -141,8 +141,9 @@ struct IndexBuildResult {
 // merged straight into the grouping pass. The three files are written under temporary names and
 // published by rename (".ID2" and ".ID3", then ".tib") only when all are complete; on a failure or a
 // cancel every temporary, the ".TMP" and the sort's runs are removed and an earlier index stays.
-IndexBuildResult BuildIndex(IndexingInternalRecord job, const IndexInputRoutines& input, IndexProgress& progress,
-                            const std::atomic<bool>& cancel, std::size_t sortBudget = fsorting::DefaultSortBudget);
+IndexBuildResult BuildIndex(IndexingInternalRecord job, const IndexInputRoutines& input,
+                            IndexProgress& progress, const std::atomic<bool>& cancel,
+                            std::size_t sortBudget = fsorting::DefaultSortBudget);
 
 // BuildIndex with an ArticleTokenizer over the request.
 IndexBuildResult BuildPartIndex(const IndexBuildRequest& request, IndexProgress& progress,
@@ -168,8 +169,8 @@ struct SearchProgress {
 
 // One index file to search, with what the caller knows of its part.
 struct SearchIndexFile {
-    QString Path;             // the ".tib"
-    std::int32_t PartId = -1; // the part's id; -1: not checked against the index
+    QString Path;                 // the ".tib"
+    std::int32_t PartId = -1;     // the part's id; -1: not checked against the index
     std::int32_t EntryCount = -1; // entries of the part; -1: unknown
 };
 
@@ -200,12 +201,13 @@ bool ExpandHits(const QString& indexFile, SearchResultRecord& result);
 // Everything a search reads, fixed when it starts.
 struct SearchRequest {
     QString SearchText;
-    DynWideStrArray SearchWords;               // SplitWords of the text, without duplicates
+    DynWideStrArray SearchWords;                   // SplitWords of the text, without duplicates
     std::vector<SearchIndexFile> SearchIndexFiles; // every part of the dictionary, in part order
     std::int32_t DictionaryCodePage = 1252;
-    std::int32_t PartCodePage = 1252;          // PartCodePageOfLCID of the first part's language
+    std::int32_t PartCodePage = 1252; // PartCodePageOfLCID of the first part's language
 };
 
 // The search thread's work: prepare the words, search, expand the hits of every result (a result
 // whose hits cannot be read is dropped) and name each result's part.
-SearchOutcome RunSearch(const SearchRequest& request, SearchProgress& progress, const std::atomic<bool>& cancel);
+SearchOutcome RunSearch(const SearchRequest& request, SearchProgress& progress,
+                        const std::atomic<bool>& cancel);

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Words of the main index itself, as typed queries.
     QStringList words;
-    for (std::size_t off = 0; off + IndexWordRecordSize <= tibLen && words.size() < 3; off += IndexWordRecordSize * 3)
+    for (std::size_t off = 0; off + IndexWordRecordSize <= tibLen && words.size() < 3;
+         off += IndexWordRecordSize * 3)
         words << IndexWordText(DecodeWordRecord(tib + off).Word).toLower();
     if (words.isEmpty()) words << QStringLiteral("a");
 
@@ -81,10 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             IndexWordRecord w;
             if (!reader.readWord(i, w) || !reader.readEntryRuns(i, w, runs)) continue;
             for (const IndexEntryRun& run : runs) {
-                if (std::int64_t(run.FirstPositionRecord) + run.PositionRecordCount > reader.positionRecordCount())
+                if (std::int64_t(run.FirstPositionRecord) + run.PositionRecordCount >
+                    reader.positionRecordCount())
                     __builtin_trap();
-                reader.readPositions(run.FirstPositionRecord, std::min<std::int64_t>(run.PositionRecordCount, 64),
-                                     positions);
+                reader.readPositions(run.FirstPositionRecord,
+                                     std::min<std::int64_t>(run.PositionRecordCount, 64), positions);
             }
         }
     }

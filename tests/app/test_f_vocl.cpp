@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/tntedit.h"
 #include "articleview/WClipbrd.h"
+#include "foundation/codepages.h"
 #include "platform/keyboard.h"
 #include "platform/traits.h"
 
@@ -573,6 +574,8 @@ TEST_F(Window, ChoosingADictionaryActivatesItsKeyboardLayout) {
         app.choose(9);
         EXPECT_EQ(keyboard.ids, c.expected);
         if (c.win9x) {
+            // The caption comes from the 8-bit string in the system code page.
+            EXPECT_EQ(app.W->windowTitle(), AnsiToWideCP(LangStringA(3), 0));
             EXPECT_FALSE(app.W->Frame21->TntPopupMenu1->actions().contains(app.W->Frame21->word1));
             EXPECT_EQ(app.W->Frame21->TntPopupMenu1->actions().size(), 3);
         }
@@ -767,4 +770,34 @@ TEST_F(Window, AWindowClosedMaximisedSavesItsNormalPlace) {
     EXPECT_EQ(SystemOptions.WindowHeight, 400);
     EXPECT_EQ(SystemOptions.WindowPosX, 30);
     EXPECT_EQ(SystemOptions.WindowPosY, 40);
+}
+
+TEST_F(Window, HidingAToolbarUnchecksItInBothMenusAndTheBarShrinks) {
+    App app(folder);
+    QAction* inPopup = app.W->TntPanelsPopupMenu->actions().at(0);
+    const int fullHeight = app.W->TntControlBar1->height();
+    EXPECT_TRUE(inPopup->isChecked());
+    app.W->aViewToolbarVisible->trigger();
+    EXPECT_TRUE(app.W->ToolBar1->isHidden());
+    EXPECT_FALSE(app.W->aViewToolbarVisible->isChecked());
+    EXPECT_FALSE(inPopup->isChecked());
+    app.W->aViewDictLineVisible->trigger();
+    EXPECT_EQ(app.W->TntControlBar1->height(), 0);
+    inPopup->trigger();
+    app.W->TntPanelsPopupMenu->actions().at(1)->trigger();
+    EXPECT_FALSE(app.W->ToolBar1->isHidden());
+    EXPECT_FALSE(app.W->ToolBar2->isHidden());
+    EXPECT_EQ(app.W->TntControlBar1->height(), fullHeight);
+
+    // A right button released over the bar opens its popup menu.
+    QTest::mouseRelease(app.W->TntControlBar1, Qt::RightButton, {}, QPoint(400, 5));
+    EXPECT_TRUE(app.W->TntPanelsPopupMenu->isVisible());
+    app.W->TntPanelsPopupMenu->hide();
+}
+
+TEST_F(Window, TheWebPageCommandOpensTheProductsAddress) {
+    App app(folder);
+    app.W->ZorvalinintheWeb1->trigger();
+    ASSERT_EQ(app.launched.size(), 1);
+    EXPECT_EQ(app.launched.front(), QStringLiteral("url|") + QLatin1String(ProductWebAddress));
 }

@@ -277,10 +277,12 @@ TEST(ArticleTokenizer, WalksThePartsEntriesAndSkipsExcludedRoles) {
 
 TEST(ArticleTokenizer, OrdinalsCountOnlyThePartsEntries) {
     Folder f;
-    // Entries of parts 0 and 1 alternate in the word index.
+    // Entries of parts 0 and 1 alternate in the word index; part 1 is switched off, and is indexed
+    // from its own entries all the same.
     const auto d = f.add(R"(%dictionary
 number = 2
 base = tst_mix
+enabled = 0
 %part 0
 lcid = 1068
 @ a
@@ -592,6 +594,41 @@ TEST(BuildIndex, EmptyPartGivesThreeEmptyFiles) {
     EXPECT_TRUE(got.tib.isEmpty() && got.id2.isEmpty() && got.id3.isEmpty());
     EXPECT_TRUE(IndexFilesExist(r.Job.IndexFile));
     EXPECT_EQ(f.files().size(), 3);
+}
+
+// Counts past their 16-bit fields: the writer saturates them and the search still finds everything.
+TEST(BuildIndex, SaturatesCountsPastTheirFields) {
+    const int n = 70000;
+    std::vector<IndexWordInfo> words;
+    for (int e = 1; e <= n; ++e)
+        words.push_back(word("EVERYWHERE", 1, e, 1));
+    for (int k = 0; k < n; ++k)
+        words.push_back(word("AGAIN", 1, 5, 10 + 6 * k));
+    QTemporaryDir dir;
+    IndexingInternalRecord job;
+    job.IndexFile = dir.filePath(QStringLiteral("b003.tib"));
+    std::size_t next = 0;
+    IndexProgress progress;
+    std::atomic<bool> cancel{false};
+    ASSERT_EQ(BuildIndex(job, listInput(words, n, &next), progress, cancel).Status, IndexBuildStatus::Done);
+    const IndexBytes got = readIndex(job.IndexFile);
+    ASSERT_EQ(got.tib.size(), 2 * IndexWordRecordSize);
+    const IndexWordRecord again = DecodeWordRecord(got.tib.constData());
+    const IndexWordRecord everywhere = DecodeWordRecord(got.tib.constData() + IndexWordRecordSize);
+    EXPECT_EQ(again.EntryRecordCount, 1);
+    EXPECT_EQ(everywhere.EntryRecordCount, 65535);
+    EXPECT_EQ(DecodeEntryRecord(got.id2.constData()).PositionRecordCount, 65535);
+
+    SearchRequest r;
+    r.SearchIndexFiles = {{job.IndexFile, 0, n}};
+    SearchProgress sp;
+    r.SearchWords = {QStringLiteral("everywhere")};
+    EXPECT_EQ(RunSearch(r, sp, cancel).Results.size(), size_t(n));
+    r.SearchWords = {QStringLiteral("again"), QStringLiteral("everywhere")};
+    const SearchOutcome o = RunSearch(r, sp, cancel);
+    ASSERT_EQ(o.Results.size(), 1u);
+    EXPECT_EQ(o.Results[0].Hits.size(), size_t(n + 1));
+    EXPECT_EQ(o.Results[0].Hits.front().RunCount, n);
 }
 
 TEST(BuildIndex, LongTokensAreCapped) {
