@@ -47,8 +47,11 @@ TFrame2::TFrame2(Vocabulary& vocabulary, QWidget* parent) : QFrame(parent), V(vo
                               {TColor(0x000080), fsItalic},
                               {TColor(0x008000), fsUnderline},
                               {TColor(0x008000), fsUnderline}};
-    for (const Design& d : design) {
-        TFontInfo* f = ViewStyle1->GetItem(ViewStyle1->AppendTextStyle());
+    // The style component starts with six styles: give them the form's settings (the article
+    // styles are appended after them, and styles 4 and 5 are the jump styles).
+    for (int i = 0; i < 6; ++i) {
+        const Design& d = design[i];
+        TFontInfo* f = ViewStyle1->GetItem(i);
         f->FontName = QStringLiteral("Arial");
         f->Size = 10;
         f->Color = d.color;

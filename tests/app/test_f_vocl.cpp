@@ -448,6 +448,17 @@ TEST_F(Window, RightClickMenusOfTheEntryPane) {
     EXPECT_TRUE(PopupWord.contains(QStringLiteral("house")));
 }
 
+TEST_F(Window, TheEntryPaneKeepsItsSixFormStylesBeforeTheArticleStyles) {
+    // The form's six styles (4 and 5 are the jump styles) come first; the 21 article styles follow them.
+    App app(folder);
+    TViewStyle* style = app.W->Frame21->ViewStyle1;
+    ASSERT_EQ(style->TextStyles().Count(), 6 + 21);
+    EXPECT_EQ(style->GetItem(1)->Style, fsBold);
+    EXPECT_EQ(style->GetItem(4)->Style, fsUnderline);
+    EXPECT_EQ(style->GetItem(5)->Style, fsUnderline);
+    for (int a = 0; a < 21; ++a) EXPECT_EQ(app.W->V.ArticleStyles[size_t(a)].PaneStyleNo, 6 + a) << a;
+}
+
 // ---- Interface languages ----------------------------------------------------------------------
 
 TEST_F(Window, RecaptionsInTwoInterfaceLanguages) {
