@@ -83,7 +83,8 @@ void ExtractArchiveItem(std::uint8_t key, const QString& archivePath, const Arch
 
 bool SaveArchiveItem(const QString& filePath, const ArchItemRec& item, const QByteArray& stream) {
     QSaveFile file(filePath);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(stream) == stream.size();
+    // Unbuffered, so a short write shows in the count instead of being lost at commit.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(stream) == stream.size();
     if (!ok) file.cancelWriting();
     ok = ok && file.commit();
     if (!ok) {

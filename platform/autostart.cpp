@@ -94,7 +94,8 @@ bool XdgAutostart::setExecValue(const QString& name, const QString& exec) {
         t->lines.insert(t->groupLine + 1, cr ? line + u'\r' : line);
     }
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    // Unbuffered, so a short write shows in the count instead of being lost at commit.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     const QByteArray bytes = t->lines.join(u'\n').toUtf8();
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();
