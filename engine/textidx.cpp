@@ -1,6 +1,7 @@
 #include "engine/textidx.h"
 
 #include "engine/dicttables.h"
+#include "engine/filecase.h"
 #include "foundation/AlphaCnv.h"
 #include "foundation/BlkFiles.h"
 #include "foundation/codepages.h"
@@ -158,7 +159,9 @@ void ArticleTokenizer::BeginDictionary(IndexingInternalRecord& job) {
     state_.Line = 1;
     state_.PartId = std::uint8_t(job.PartId);
     if (fd_ >= 0) ::close(fd_);
-    fd_ = ::open(QFile::encodeName(request_.ArticleFile).constData(), O_RDONLY | O_CLOEXEC);
+    // Data prepared elsewhere may differ from the expected names in case.
+    const QString articles = filecase::ResolveFileCase(request_.ArticleFile);
+    fd_ = ::open(QFile::encodeName(articles).constData(), O_RDONLY | O_CLOEXEC);
     fileSize_ = -1;
     struct stat st {};
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) fileSize_ = std::int64_t(st.st_size);
@@ -534,7 +537,7 @@ bool IndexFilesExist(const QString& tibPath) {
 
 bool ReadPartArticles(const QString& wifPath, int partId, std::vector<IndexArticle>& out) {
     out.clear();
-    QFile f(wifPath);
+    QFile f(filecase::ResolveFileCase(wifPath));
     if (!f.open(QIODevice::ReadOnly)) return false;
     const qint64 size = f.size();
     const qint64 n = size / WordEntrySize; // the header is shorter than one record

@@ -306,6 +306,13 @@ lcid = 1068
         EXPECT_EQ(words[i].EntryOrdinal, int(i + 1));
     EXPECT_EQ(words[2].Word, QStringLiteral("E"));
     EXPECT_EQ(words[0].PartId, 1);
+
+    // Files named in another case are found all the same.
+    IndexBuildRequest upper = r;
+    upper.ArticleFile = f.dict() + QStringLiteral("TST_MIX001.WBF");
+    ASSERT_TRUE(ReadPartArticles(f.dict() + QStringLiteral("TST_MIX.WIF"), 1, upper.Articles));
+    job = upper.Job;
+    EXPECT_EQ(walk(upper, job).size(), 3u);
 }
 
 TEST(ArticleTokenizer, StyleStartsAfreshForEveryJob) {

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace enginetest;
 
 namespace {
@@ -190,6 +193,53 @@ TEST(UserLists, MarksSurviveAReloadWithoutAListsFolder) {
     EXPECT_EQ(marksOf(&e.marks()), bytesOf({0, 1, 0}));
     e.v->LoadDictionary(3, BitSet256::of({0, 2}));
     EXPECT_EQ(marksOf(&e.marks()), bytesOf({0, 1, 1, 1, 0}));
+}
+
+// Holds the size of the files this process may write below one list file while it lives, so
+// that a save fails the way a full disk makes it fail (also for root, unlike permissions).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(UserLists, MarksSurviveAReloadWhenTheListCannotBeSaved) {
+    Engine e;
+    e.setMarks(bytesOf({1, 0, 0, 0, 0}));
+    e.v->SaveNotepad(3, e.marks(), e.npl());
+    const QByteArray saved = e.folder.readFile("NOTEPADS/vcl_da.npl");
+    ASSERT_EQ(saved.size(), NotepadHeaderSize + 5);
+
+    // Marks made after that save; the save before the reload fails and leaves the old file.
+    e.setMarks(bytesOf({1, 1, 1, 1, 1}));
+    {
+        FileSizeLimit full(100);
+        e.v->SaveNotepad(3, e.marks(), e.npl());
+    }
+    ASSERT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl"), saved);
+
+    // The older file does not take back the marks held in memory, with a part off or on.
+    e.v->LoadDictionary(3, BitSet256::of({0}));
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 1, 1}));
+    e.v->LoadDictionary(3, BitSet256::of({0, 2}));
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 1, 1, 1, 1}));
+
+    // They are written at close, when the file can be written again.
+    e.v->CloseDictionaries();
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({1, 1, 1, 1, 1}));
 }
 
 TEST(UserLists, BlocksWrittenInAscendingPartIdWhateverTheHeaderOrder) {
