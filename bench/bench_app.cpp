@@ -55,29 +55,15 @@ QString bigFolder() {
 bool writeTen() {
     const QString dir = tenFolder();
     if (QFile::exists(dir + QStringLiteral("groups.dgi"))) return true;
-    QVector<zdata::DescriptorRec> descriptors;
-    for (int n = 1; n <= kStartDictionaries; ++n) {
-        zdata::SynthOptions o;
-        o.entries = kStartEntries;
-        o.articleBytes = 64;
-        o.codePage = n % 2 ? 1254 : 1252;
-        o.seed = std::uint64_t(n);
-        o.number = n;
-        o.baseName = QStringLiteral("synth%1").arg(n);
-        QString error;
-        if (!zdata::writeSynthetic(o, dir, nullptr, &error)) {
-            std::fprintf(stderr, "cannot write the data: %s\n", qPrintable(error));
-            return false;
-        }
-        zdata::DescriptorRec d = zdata::builtinDescriptor(n);
-        d.BaseName = o.baseName.toLatin1();
-        d.CodePage = o.codePage;
-        d.EnabledParts = {};
-        zdata::setPartBit(d.EnabledParts, 0);
-        descriptors.push_back(d);
+    zdata::SynthOptions each;
+    each.entries = kStartEntries;
+    each.articleBytes = 64;
+    QString error;
+    if (!zdata::writeSyntheticSet(kStartDictionaries, each, dir, &error)) {
+        std::fprintf(stderr, "cannot write the data: %s\n", qPrintable(error));
+        return false;
     }
-    QFile groups(dir + QStringLiteral("groups.dgi"));
-    return groups.open(QIODevice::WriteOnly) && groups.write(zdata::groupsFile(descriptors)) > 0;
+    return true;
 }
 
 // One dictionary of a million entries. The data writer gives each entry a short article; every

@@ -52,32 +52,15 @@ QString lookupFolder() {
 bool writeData() {
     const QString ten = loadFolder();
     if (!QFile::exists(ten + QStringLiteral("groups.dgi"))) {
-        QVector<zdata::DescriptorRec> descriptors;
-        for (int n = 1; n <= kDictionaries; ++n) {
-            zdata::SynthOptions o;
-            o.entries = kLoadEntries / kDictionaries;
-            o.articleBytes = 32;
-            o.parts = 2;
-            o.codePage = n % 2 ? 1254 : 1252;
-            o.seed = std::uint64_t(n);
-            o.number = n;
-            o.baseName = QStringLiteral("synth%1").arg(n);
-            QString error;
-            if (!zdata::writeSynthetic(o, ten, nullptr, &error)) {
-                std::fprintf(stderr, "cannot write the data: %s\n", qPrintable(error));
-                return false;
-            }
-            zdata::DescriptorRec d = zdata::builtinDescriptor(n);
-            d.BaseName = o.baseName.toLatin1();
-            d.CodePage = o.codePage;
-            d.EnabledParts = {};
-            zdata::setPartBit(d.EnabledParts, 0);
-            zdata::setPartBit(d.EnabledParts, 1);
-            descriptors.push_back(d);
+        zdata::SynthOptions each;
+        each.entries = kLoadEntries / kDictionaries;
+        each.articleBytes = 32;
+        each.parts = 2;
+        QString error;
+        if (!zdata::writeSyntheticSet(kDictionaries, each, ten, &error)) {
+            std::fprintf(stderr, "cannot write the data: %s\n", qPrintable(error));
+            return false;
         }
-        QFile groups(ten + QStringLiteral("groups.dgi"));
-        if (!groups.open(QIODevice::WriteOnly)) return false;
-        groups.write(zdata::groupsFile(descriptors));
     }
     const QString one = lookupFolder();
     if (!QFile::exists(one + QStringLiteral("groups.dgi"))) {

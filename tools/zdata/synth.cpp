@@ -366,4 +366,30 @@ bool writeSynthetic(const SynthOptions& o, const QString& programDir, SynthStats
     return true;
 }
 
+bool writeSyntheticSet(int count, const SynthOptions& each, const QString& programDir, QString* error) {
+    QVector<DescriptorRec> descriptors;
+    for (int n = 1; n <= count; ++n) {
+        SynthOptions o = each;
+        o.codePage = n % 2 ? 1254 : 1252;
+        o.seed = std::uint64_t(n);
+        o.number = n;
+        o.baseName = QStringLiteral("synth%1").arg(n);
+        if (!writeSynthetic(o, programDir, nullptr, error)) return false;
+        DescriptorRec d = builtinDescriptor(n);
+        d.BaseName = o.baseName.toLatin1();
+        d.CodePage = o.codePage;
+        d.EnabledParts = {};
+        for (int p = 0; p < o.parts; ++p) setPartBit(d.EnabledParts, p);
+        descriptors.push_back(d);
+    }
+    QSaveFile groups(QDir(programDir).filePath(QStringLiteral("groups.dgi")));
+    const QByteArray bytes = groupsFile(descriptors);
+    if (!groups.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || groups.write(bytes) != bytes.size() ||
+        !groups.commit()) {
+        if (error) *error = QStringLiteral("cannot write groups.dgi: %1").arg(groups.errorString());
+        return false;
+    }
+    return true;
+}
+
 } // namespace zdata

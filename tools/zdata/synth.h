@@ -30,4 +30,9 @@ struct SynthStats {
 bool writeSynthetic(const SynthOptions& options, const QString& programDir, SynthStats* stats,
                     QString* error);
 
+// Writes `count` synthetic dictionaries numbered 1..count into `programDir` ("synth1", "synth2"...,
+// odd numbers in 1254 and even ones in 1252, every part switched on) and a "groups.dgi" naming them
+// all. Each gets the options of `each` except number, base name, code page and seed.
+bool writeSyntheticSet(int count, const SynthOptions& each, const QString& programDir, QString* error);
+
 } // namespace zdata
