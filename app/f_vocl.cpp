@@ -902,7 +902,9 @@ void TZorvalinAzeriDictionaries::SubDict1_SBClick(QToolButton* button) {
 
 void TZorvalinAzeriDictionaries::ReloadVocl(int Number) {
     if (!V.IsDictionaryNumber(Number)) return;
-    if (const NotepadARRAY* marks = V.ListMarks(lmUserList, Number)) {
+    // A dictionary whose entries could not be loaded holds no marks: saving would blank its list.
+    const NotepadARRAY* marks = V.ListMarks(lmUserList, Number);
+    if (marks && V.Dictionaries[size_t(Number)].Loaded != 0) {
         const QString path = V.NotepadPath(Number);
         if (!path.isEmpty()) V.SaveNotepad(Number, *marks, path);
     }

@@ -175,6 +175,7 @@ void Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
     const DictionaryTablesPtr old = tables_[size_t(d)];
     NotepadARRAY& userMarks = marks_[lmUserList][size_t(d)];
     NotepadARRAY& gameMarks = marks_[lmGameList][size_t(d)];
+    const bool wasLoaded = Dictionaries[size_t(d)].Loaded != 0;
 
     // The marks in memory, by part and ordinal, so that they outlive the old table.
     CaptureNotepadBlocks(*old, userMarks, keptMarks_[size_t(d)]);
@@ -208,6 +209,9 @@ void Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
 
     if (result.status != TablesStatus::Loaded) return;
     Dictionaries[size_t(d)].Loaded = 1;
+    // When the list could not be saved before this reload, the file is older than the marks
+    // carried over above: it must not take them back.
+    if (wasLoaded && listUnsaved_[size_t(d)]) return;
     const QString npl = NotepadPath(d);
     if (!npl.isEmpty() && QFileInfo(filecase::ResolveFileCase(npl)).isFile()) LoadNotepad(d, npl, true);
 }
@@ -462,7 +466,8 @@ QByteArray Vocabulary::BuildNotepadImage(int d, const NotepadARRAY& marks) const
 
 void Vocabulary::SaveNotepad(int d, const NotepadARRAY& marks, const QString& path) const {
     if (!IsDictionaryNumber(d) || path.isEmpty()) return;
-    WriteWholeFile(BuildNotepadImage(d, marks), WritablePath(path));
+    const bool saved = WriteWholeFile(BuildNotepadImage(d, marks), WritablePath(path)) >= 0;
+    if (path == NotepadPath(d)) listUnsaved_[size_t(d)] = !saved;
 }
 
 int Vocabulary::LoadNotepad(int d, const QString& path, bool sameDictionaryOnly) {

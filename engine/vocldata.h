@@ -123,6 +123,9 @@ private:
     // The user-list marks by part and ordinal as last read from a list file or held in memory:
     // what a part that is not loaded writes back.
     std::array<NotepadBlocks, MaxDictionaries + 1> keptMarks_;
+    // Set when the dictionary's own list file could not be written by the last save: the marks
+    // in memory are then newer than the file.
+    mutable std::array<bool, MaxDictionaries + 1> listUnsaved_{};
 
     QString dictFolder() const { return MainSystemDir + QStringLiteral("DICT/"); }
     bool hasSafeBaseName(int d) const;

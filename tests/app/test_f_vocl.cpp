@@ -9,6 +9,7 @@
 #include "foundation/codepages.h"
 #include "platform/keyboard.h"
 #include "platform/traits.h"
+#include "tools/zdata/faults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,9 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QToolButton>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace apptest;
 
@@ -287,6 +291,58 @@ TEST_F(Window, SwitchingAPartOffAndOnKeepsTheUserListMarks) {
     app.type(QStringLiteral("bal"));
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("bal"));
     EXPECT_TRUE(marked(app, app.grid()->Row()));
+}
+
+TEST_F(Window, AUserListThatCannotBeSavedKeepsItsMarksWhenAPartIsSwitched) {
+    App app(folder);
+    app.type(QStringLiteral("alma"));
+    app.W->aListAdd->trigger();
+    QToolButton* part1 = app.W->SubDictTSB[1];
+    part1->click(); // the list is saved with "alma"
+    ASSERT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"))));
+
+    app.type(QStringLiteral("çay"));
+    app.W->aListAdd->trigger();
+    {
+        // The save before the reload fails as on a full disk; the older file stays.
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = 100;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        part1->click();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    ASSERT_TRUE(part1->isChecked());
+    app.type(QStringLiteral("çay"));
+    EXPECT_TRUE(marked(app, app.grid()->Row()));
+    app.type(QStringLiteral("alma"));
+    EXPECT_TRUE(marked(app, app.grid()->Row()));
+}
+
+TEST_F(Window, SwitchingAPartOfADictionaryWithoutEntriesLeavesItsUserListAlone) {
+    {
+        App app(folder);
+        app.type(QStringLiteral("alma"));
+        app.W->aListAdd->trigger();
+    } // the list is saved at close
+    const QByteArray saved = folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl"));
+    ASSERT_GT(saved.size(), 1041);
+    ASSERT_TRUE(saved.mid(1041).contains('\x01'));
+
+    // A trailing partial record: the entries cannot be read, the part buttons still show.
+    ASSERT_TRUE(zdata::faults::extendFile(folder.path(QStringLiteral("DICT/vcl_ae.wif")), 40));
+    {
+        App app(folder);
+        ASSERT_EQ(app.V->CurrentDictionary, 2);
+        ASSERT_EQ(app.V->EntryCounts(2), 0);
+        QToolButton* part1 = app.W->SubDictTSB[1];
+        ASSERT_TRUE(part1->isVisible());
+        part1->click();
+    }
+    EXPECT_EQ(folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl")), saved);
 }
 
 // ---- Word list --------------------------------------------------------------------------------
