@@ -150,17 +150,25 @@ const NotepadARRAY* Vocabulary::ListMarks(int list, int d) const {
     return &marks_[size_t(list)][size_t(d)];
 }
 
+namespace {
+
+// The same tables with no entries: part headers, maps and lists stay as they were.
+DictionaryTablesPtr WithoutEntries(const DictionaryTables& old) {
+    auto t = std::make_shared<DictionaryTables>();
+    t->WordIndexRecords = old.WordIndexRecords;
+    t->PartHeaders = old.PartHeaders;
+    t->PartIndexMap = old.PartIndexMap;
+    t->PartEntryLists = old.PartEntryLists;
+    return t;
+}
+
+} // namespace
+
 void Vocabulary::ResetDictionaries() {
     for (int d = 1; d <= MaxDictionaries; ++d) {
         const DictionaryTablesPtr& old = tables_[size_t(d)];
         if (old->EntryCount() == 0) continue;
-        // Entries go; part headers, maps and lists stay as they were.
-        auto t = std::make_shared<DictionaryTables>();
-        t->WordIndexRecords = old->WordIndexRecords;
-        t->PartHeaders = old->PartHeaders;
-        t->PartIndexMap = old->PartIndexMap;
-        t->PartEntryLists = old->PartEntryLists;
-        tables_[size_t(d)] = t;
+        tables_[size_t(d)] = WithoutEntries(*old);
     }
     CurrentDictionary = 1;
 }
@@ -225,12 +233,7 @@ void Vocabulary::CloseDictionaries() {
         for (int list = 1; list <= 3; ++list)
             NotepadARRAY().swap(marks_[size_t(list)][size_t(d)]);
         keptMarks_[size_t(d)] = NotepadBlocks{};
-        auto t = std::make_shared<DictionaryTables>();
-        t->WordIndexRecords = old->WordIndexRecords;
-        t->PartHeaders = old->PartHeaders;
-        t->PartIndexMap = old->PartIndexMap;
-        t->PartEntryLists = old->PartEntryLists;
-        tables_[size_t(d)] = t;
+        tables_[size_t(d)] = WithoutEntries(*old);
         Dictionaries[size_t(d)].Loaded = 0;
     }
     CurrentDictionary = 1;
