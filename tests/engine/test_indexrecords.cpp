@@ -1,5 +1,6 @@
 #include "engine/indexrecords.h"
 
+#include "tests/engine/indexfixture.h"
 #include "tests/support/testsupport.h"
 
 #include <QFile>
@@ -159,28 +160,7 @@ struct IndexFiles {
     QList<IndexPositionRecord> positions;
     int tibExtra = 0; // bytes of a partial record after the main file's records
 
-    void write(const QString& tib) const {
-        QByteArray t, e, p;
-        for (const auto& w : words) {
-            QByteArray b(IndexWordRecordSize, '\0');
-            EncodeWordRecord(w, b.data());
-            t += b;
-        }
-        t += QByteArray(tibExtra, '\x7F');
-        for (const auto& r : entries) {
-            QByteArray b(IndexEntryRecordSize, '\0');
-            EncodeEntryRecord(r, b.data());
-            e += b;
-        }
-        for (const auto& r : positions) {
-            QByteArray b(IndexPositionRecordSize, '\0');
-            EncodePositionRecord(r, b.data());
-            p += b;
-        }
-        ASSERT_TRUE(testsupport::writeFile(tib, t));
-        ASSERT_TRUE(testsupport::writeFile(IndexFileReader::EntryFileName(tib), e));
-        ASSERT_TRUE(testsupport::writeFile(IndexFileReader::PositionFileName(tib), p));
-    }
+    void write(const QString& tib) const { writeIndexFiles(tib, words, entries, positions, tibExtra); }
 };
 
 IndexWordRecord wordRec(const char* w, std::uint16_t count, std::uint32_t first) {

@@ -2,6 +2,7 @@
 
 #include "engine/dicttables.h"
 #include "foundation/password.h"
+#include "tests/engine/indexfixture.h"
 #include "tests/support/testsupport.h"
 #include "tools/zdata/formats.h"
 #include "tools/zdata/source.h"
@@ -975,29 +976,6 @@ TEST_F(SearchFixture, MatchesANaiveScan) {
 // ---------------------------------------------------------------------------------------------
 // Synthetic and hostile index files
 
-void writeIndex(const QString& tib, const QList<IndexWordRecord>& words,
-                const QList<IndexEntryRecord>& entries, const QList<IndexPositionRecord>& positions) {
-    QByteArray t, e, p;
-    for (const auto& w : words) {
-        QByteArray b(IndexWordRecordSize, '\0');
-        EncodeWordRecord(w, b.data());
-        t += b;
-    }
-    for (const auto& r : entries) {
-        QByteArray b(IndexEntryRecordSize, '\0');
-        EncodeEntryRecord(r, b.data());
-        e += b;
-    }
-    for (const auto& r : positions) {
-        QByteArray b(IndexPositionRecordSize, '\0');
-        EncodePositionRecord(r, b.data());
-        p += b;
-    }
-    ASSERT_TRUE(testsupport::writeFile(tib, t));
-    ASSERT_TRUE(testsupport::writeFile(IndexFileReader::EntryFileName(tib), e));
-    ASSERT_TRUE(testsupport::writeFile(IndexFileReader::PositionFileName(tib), p));
-}
-
 IndexWordRecord wordRecord(const QString& w, std::uint16_t count, std::uint32_t first,
                            std::uint8_t part = 4) {
     IndexWordRecord r;
@@ -1021,8 +999,9 @@ TEST(SearchIndexes, WordInMoreThan65535Entries) {
     }
     entries.append({7, n, 1, 4});
     positions.append({1, 20, 4});
-    writeIndex(tib, {wordRecord(QStringLiteral("MANY"), 65535, 0), wordRecord(QStringLiteral("SOME"), 1, n)},
-               entries, positions);
+    writeIndexFiles(tib,
+                    {wordRecord(QStringLiteral("MANY"), 65535, 0), wordRecord(QStringLiteral("SOME"), 1, n)},
+                    entries, positions);
     SearchRequest r;
     r.SearchWords = {QStringLiteral("many")};
     r.SearchIndexFiles = {{tib, 4, std::int32_t(n)}};
@@ -1062,8 +1041,8 @@ TEST(SearchIndexes, HostileRecordsAreRejected) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString tib = dir.filePath(QStringLiteral("h004.tib"));
-        writeIndex(tib, {wordRecord(QStringLiteral("X"), std::uint16_t(c.entries.size()), 0)}, c.entries,
-                   c.positions);
+        writeIndexFiles(tib, {wordRecord(QStringLiteral("X"), std::uint16_t(c.entries.size()), 0)}, c.entries,
+                        c.positions);
         SearchRequest r;
         r.SearchWords = {QStringLiteral("x")};
         r.SearchIndexFiles = {{tib, c.partId, c.entryCount}};
@@ -1079,7 +1058,7 @@ TEST(SearchIndexes, HostileRecordsAreRejected) {
 TEST(ExpandHits, FailureEmptiesTheResult) {
     QTemporaryDir dir;
     const QString tib = dir.filePath(QStringLiteral("e000.tib"));
-    writeIndex(tib, {}, {}, {{1, 5, 3}, {0, 9, 2}});
+    writeIndexFiles(tib, {}, {}, {{1, 5, 3}, {0, 9, 2}});
     SearchResultRecord r;
     OneIdxRecord h;
     h.EntryOrdinal = 1;
