@@ -1,5 +1,7 @@
 #include "app/icons.h"
 
+#include "foundation/programicon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -165,21 +167,5 @@ QPixmap EntryPaneBackground() {
 }
 
 QIcon ApplicationIcon() {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Ink, 1.5));
-    p.setBrush(Paper);
-    QPainterPath left;
-    left.moveTo(16, 8);
-    left.cubicTo(11, 5, 6, 5, 2, 7);
-    left.lineTo(2, 27);
-    left.cubicTo(6, 25, 11, 25, 16, 28);
-    left.closeSubpath();
-    p.drawPath(left);
-    p.drawPath(QTransform(-1, 0, 0, 1, 32, 0).map(left));
-    p.setPen(QPen(Accent, 2));
-    p.drawLine(QPointF(16, 8), QPointF(16, 28));
-    return QIcon(pm);
+    return ProgramIcon();
 }

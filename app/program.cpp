@@ -7,13 +7,13 @@
 #include "foundation/options.h"
 #include "foundation/startup.h"
 #include "platform/instance.h"
+#include "platform/launch.h"
 #include "platform/registry.h"
 #include "platform/services.h"
 #include "platform/system.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
@@ -50,9 +50,7 @@ void ActivatePrevInst(bool CloseIt, bool Restore, const QString& Title) {
 }
 
 bool ShellLaunch(const QString& FileName, const QStringList& Parameters, const QString& Directory) {
-    const QFileInfo info(FileName);
-    if (!info.isFile() || !info.isExecutable()) return false;
-    return QProcess::startDetached(info.absoluteFilePath(), Parameters, Directory);
+    return platform::StartProgram(FileName, Parameters, Directory);
 }
 
 int ZorvalinMain(int argc, char** argv) {

@@ -305,6 +305,19 @@ void SaveSettings() {
     saveSettings(false);
 }
 
+bool ReloadInterfaceLang() {
+    const std::int32_t previous = SystemOptions.InterfaceLang;
+    const auto entry = std::find_if(OptionsTable.begin(), OptionsTable.end(), [](const GlobalInfoRec& e) {
+        return e.Data == &SystemOptions.InterfaceLang;
+    });
+    auto key = platform::Services::registry().openKey(platform::RegRoot::CurrentUser,
+                                                      QString::fromLatin1(SettingsKeyPath), true);
+    // A missing value is no error: the dictionary program writes it at its next save.
+    if (!key || !key->valueExists(nameOf(*entry)) || !ReadSetting(*key, *entry)) return false;
+    g_state.synced[size_t(entry - OptionsTable.begin())] = valueOf(*entry);
+    return SystemOptions.InterfaceLang != previous;
+}
+
 void InitOptions() {
     SystemOptions.MainSystemDir.release();
     SystemOptions.ApplicationExeFile.release();

@@ -113,6 +113,10 @@ void LoadSettings();
 void SaveSettings();
 // Module shut-down: SaveSettings.
 void DoneOptions();
+// The tray agent's re-read of InterfaceLang: takes the stored value into SystemOptions and is
+// True when it differs from the one in force. A missing or unreadable value changes nothing.
+// The value read counts as stored, so a later save does not write it back.
+bool ReloadInterfaceLang();
 
 // Reads one entry from an open key into its field. False, with the field unchanged, when the
 // value is missing, of another type, too long for its field or unreadable.

@@ -1,0 +1,228 @@
+// Real agent processes, each run with private settings, data and runtime folders: a second agent
+// and an agent switched off leave at once without writing; the dictionary program starts the
+// agent and its close request ends it, and the agent then writes nothing it did not change; a
+// killed agent leaves no lock behind; Exit closes a running dictionary, which keeps its new
+// list marks.
+#include "app/program.h"
+#include "tests/app/appfixture.h"
+#include "tests/support/testsupport.h"
+#include "tray/ftray.h"
+#include "tray/program.h"
+
+#include "platform/instance.h"
+#include "platform/registry.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <csignal>
+
+using namespace apptest;
+using platform::RegValue;
+
+namespace {
+
+class Agents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* sub : {"config", "data", "runtime", "home", "work"})
+            QDir(root_.path()).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(root_.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        FillStandardFolder(folder);
+        // The requests and locks of this test are those of its own runtime folder.
+        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", root_.filePath(QStringLiteral("runtime")).toLocal8Bit());
+    }
+    void TearDown() override {
+        // An agent started by a dictionary program is no child of the test.
+        platform::SendWindowRequest(QStringLiteral("TApplication"), QStringLiteral("zorvtray"),
+                                    platform::RequestClose, 2000);
+        for (auto& p : processes_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+    }
+
+    // Settings of programs that have run before, pointing at the folder.
+    void storeSettings(const QMap<QString, RegValue>& values) {
+        platform::SettingsRegistry store(root_.filePath(QStringLiteral("config/zorvalin")));
+        auto key = store.openKey(platform::RegRoot::CurrentUser, QLatin1String(SettingsKeyPath), true);
+        ASSERT_TRUE(key);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            key->setValue(it.key(), it.value());
+        ASSERT_TRUE(key->flush());
+    }
+    QMap<QString, RegValue> ranBefore(bool displayIcon) const {
+        return {{QStringLiteral("FirstRun"), RegValue::number(0)},
+                {QStringLiteral("MainSystemDir"), RegValue::string(folder.dir())},
+                {QStringLiteral("DisplayIconOnTaskBar"), RegValue::number(displayIcon ? 1 : 0)}};
+    }
+    QByteArray settingsBytes() const {
+        return testsupport::readFile(root_.filePath(QStringLiteral("config/zorvalin/HKEY_CURRENT_USER.reg")));
+    }
+
+    QProcess* start(const QString& program, const QStringList& arguments = {}) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root_.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("HOME"), root_.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        p->setProcessEnvironment(env);
+        // At log-in the working folder is not the program folder.
+        p->setWorkingDirectory(root_.filePath(QStringLiteral("work")));
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(program, arguments);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        processes_.push_back(std::move(p));
+        return processes_.back().get();
+    }
+    QProcess* startAgent() { return start(QStringLiteral(ZORVTRAY_EXE)); }
+
+    // True when the program's application window answers (the agent ignores the activation).
+    static bool answers(const char* title, int timeoutMs = 500) {
+        return platform::SendWindowRequest(QStringLiteral("TApplication"), QLatin1String(title),
+                                           platform::RequestActivate, timeoutMs);
+    }
+    static bool agentAnswers(int timeoutMs = 500) { return answers(AgentExeName, timeoutMs); }
+    static bool waitUntilAnswers(const char* title, QProcess* p = nullptr) {
+        for (int i = 0; i < 300 && (!p || p->state() == QProcess::Running); ++i) {
+            if (answers(title)) return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    static bool waitUntilAgentAnswers(QProcess* p = nullptr) { return waitUntilAnswers(AgentExeName, p); }
+    // True once no agent holds the agent's lock (the probe takes it and lets it go).
+    static bool waitUntilNoAgent() {
+        for (int i = 0; i < 300; ++i) {
+            if (!platform::InstanceLock(QLatin1String(AgentSemaphoreName)).AlreadyExisted()) return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    ProgramFolder folder;
+
+private:
+    QTemporaryDir root_;
+    QByteArray savedRuntime_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+} // namespace
+
+TEST_F(Agents, ASecondAgentLeavesAtOnceAndTheDictionarysCloseRequestEndsTheFirstWithoutWriting) {
+    storeSettings(ranBefore(true));
+    QProcess* first = startAgent();
+    ASSERT_TRUE(waitUntilAgentAnswers(first));
+    const QByteArray before = settingsBytes();
+
+    QProcess* second = startAgent();
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(settingsBytes(), before);
+
+    // The dictionary program saves while the agent runs; the agent's exit keeps what it saved.
+    storeSettings({{QStringLiteral("WindowWidth"), RegValue::number(777)},
+                   {QStringLiteral("InterfaceLang"), RegValue::number(0)},
+                   {QStringLiteral("CurrentBoxWord"), RegValue::binary(QByteArray("s\0u\0", 4))},
+                   {QStringLiteral("CurrentBoxWordLen"), RegValue::number(2)}});
+    const QByteArray saved = settingsBytes();
+    ActivatePrevInst(false, false, QLatin1String(AgentExeName)); // the dictionary program's request
+    ASSERT_TRUE(first->waitForFinished(30000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_EQ(settingsBytes(), saved);
+}
+
+TEST_F(Agents, AnAgentSwitchedOffLeavesAtOnceWithoutWriting) {
+    storeSettings(ranBefore(false));
+    const QByteArray before = settingsBytes();
+    QProcess* agent = startAgent();
+    ASSERT_TRUE(agent->waitForFinished(30000));
+    EXPECT_EQ(agent->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(agent->exitCode(), 0);
+    EXPECT_EQ(settingsBytes(), before);
+    EXPECT_FALSE(agentAnswers());
+}
+
+TEST_F(Agents, AnAgentFindsItsOwnFolderAndAKilledOneLeavesNoLockBehind) {
+    // Neither folder nor dictionary program stored: both come from the agent's own place, not
+    // from its working folder.
+    storeSettings({{QStringLiteral("FirstRun"), RegValue::number(0)}});
+    QProcess* killed = startAgent();
+    ASSERT_TRUE(waitUntilAgentAnswers(killed));
+    ::kill(pid_t(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForFinished(30000));
+
+    QProcess* next = startAgent();
+    ASSERT_TRUE(waitUntilAgentAnswers(next));
+    // A quit signal runs the normal shut-down.
+    ::kill(pid_t(next->processId()), SIGTERM);
+    ASSERT_TRUE(next->waitForFinished(30000));
+    EXPECT_EQ(next->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(next->exitCode(), 0);
+
+    const QString programDir = QFileInfo(QStringLiteral(ZORVTRAY_EXE)).absolutePath();
+    const QString text = QString::fromUtf8(settingsBytes());
+    EXPECT_TRUE(text.contains("\"MainSystemDir\"=\"" + programDir + "/\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"ApplicationExeFile\"=\"" + programDir + "/zorvalin\""))
+        << text.toStdString();
+}
+
+TEST_F(Agents, TheDictionaryStartsTheAgentWhileTheSwitchIsOnAndItLivesOn) {
+    ASSERT_TRUE(QFile::link(QStringLiteral(ZORVTRAY_EXE), folder.path(QStringLiteral("zorvtray"))));
+    storeSettings(ranBefore(true));
+    QProcess* dictionary = start(QStringLiteral(ZORVALIN_EXE));
+    ASSERT_TRUE(waitUntilAgentAnswers());
+    ASSERT_TRUE(waitUntilAnswers(DictionaryExeName, dictionary));
+
+    // Closing the dictionary leaves the agent in the notification area.
+    EXPECT_TRUE(platform::SendWindowRequest(QStringLiteral("TApplication"), QStringLiteral("zorvalin"),
+                                            platform::MessageRequest(0x04DE)));
+    ASSERT_TRUE(dictionary->waitForFinished(30000));
+    EXPECT_EQ(dictionary->exitCode(), 0);
+    EXPECT_TRUE(agentAnswers(2000));
+
+    ActivatePrevInst(false, false, QLatin1String(AgentExeName));
+    EXPECT_TRUE(waitUntilNoAgent());
+}
+
+TEST_F(Agents, ExitFromTheAgentClosesTheRunningDictionaryWhichSavesItsNewMarks) {
+    // The dictionary runs in this process, answering like the program; the agent's Exit starts
+    // the real dictionary program with "OFF", which closes it.
+    platform::FakeServices services;
+    ResetSettings(folder);
+    SystemOptions.ApplicationExeFile.release();
+    SystemOptions.ApplicationExeFile = QStringLiteral(ZORVALIN_EXE);
+    platform::InstanceLock running{QLatin1String(InstanceSemaphoreName)};
+    ASSERT_TRUE(running.Held());
+    {
+        App app(folder);
+        app.W->StartAnswering();
+        app.type(QStringLiteral("alma"));
+        app.W->aListAdd->trigger();
+
+        TAgentMainForm agent;
+        QSignalSpy agentClosed(&agent, &TAgentMainForm::Closed);
+        agent.FormCreate();
+        agent.findChild<QAction*>(QStringLiteral("Exit1"))->trigger();
+        EXPECT_EQ(agentClosed.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.W->isVisible(), 30000);
+        ASSERT_FALSE(QFileInfo::exists(folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"))));
+    } // the program's shut-down: the user lists are saved
+    const QByteArray list = folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl"));
+    ASSERT_GT(list.size(), 1041);
+    EXPECT_TRUE(list.mid(1041).contains('\x01'));
+}
