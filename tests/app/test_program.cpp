@@ -6,6 +6,7 @@
 
 #include "platform/instance.h"
 #include "platform/registry.h"
+#include "tests/support/session.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -21,13 +22,9 @@ namespace {
 class Programs : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* sub : {"config", "data", "runtime", "home", "work"})
-            QDir(root_.path()).mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(root_.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         FillStandardFolder(folder);
         // Settings of a program that has run before, pointing at the folder, without the agent.
-        platform::SettingsRegistry store(root_.filePath(QStringLiteral("config/zorvalin")));
+        platform::SettingsRegistry store(session_.settingsFolder());
         auto key = store.openKey(platform::RegRoot::CurrentUser, QLatin1String(SettingsKeyPath), true);
         ASSERT_TRUE(key);
         key->setValue(QStringLiteral("FirstRun"), platform::RegValue::number(0));
@@ -35,36 +32,10 @@ protected:
         key->setValue(QStringLiteral("DisplayIconOnTaskBar"), platform::RegValue::number(0));
         key->setValue(QStringLiteral("CurrentLangGroup"), platform::RegValue::number(2));
         ASSERT_TRUE(key->flush());
-        // The window requests of this test go to the programs of its own runtime folder.
-        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", root_.filePath(QStringLiteral("runtime")).toLocal8Bit());
-    }
-    void TearDown() override {
-        for (auto& p : processes_) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-        qputenv("XDG_RUNTIME_DIR", savedRuntime_);
     }
 
     QProcess* start(const QStringList& arguments) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root_.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("HOME"), root_.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-        p->setProcessEnvironment(env);
-        p->setWorkingDirectory(root_.filePath(QStringLiteral("work")));
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QStringLiteral(ZORVALIN_EXE), arguments);
-        EXPECT_TRUE(p->waitForStarted(10000));
-        processes_.push_back(std::move(p));
-        return processes_.back().get();
+        return session_.start(QStringLiteral(ZORVALIN_EXE), arguments);
     }
 
     // Waits until the running program answers requests.
@@ -81,8 +52,8 @@ protected:
     // Every file of the program folder and the settings folder with a digest of its bytes.
     QMap<QString, QByteArray> snapshot() const {
         QMap<QString, QByteArray> out;
-        for (const QString& base : {folder.dir(), root_.filePath(QStringLiteral("config")) + QLatin1Char('/'),
-                                    root_.filePath(QStringLiteral("data")) + QLatin1Char('/')}) {
+        for (const QString& base : {folder.dir(), session_.path("config") + QLatin1Char('/'),
+                                    session_.path("data") + QLatin1Char('/')}) {
             QDirIterator it(base, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString path = it.next();
@@ -95,16 +66,15 @@ protected:
     }
 
     QString settingsText() const {
-        QFile f(root_.filePath(QStringLiteral("config/zorvalin/HKEY_CURRENT_USER.reg")));
+        QFile f(session_.settingsFolder() + QStringLiteral("/HKEY_CURRENT_USER.reg"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
     ProgramFolder folder;
 
 private:
-    QTemporaryDir root_;
-    QByteArray savedRuntime_;
-    std::vector<std::unique_ptr<QProcess>> processes_;
+    // The window requests of this test go to the programs of its own runtime folder.
+    testsupport::PrivateSession session_;
 };
 
 } // namespace

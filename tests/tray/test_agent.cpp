@@ -5,6 +5,7 @@
 // list marks.
 #include "app/program.h"
 #include "tests/app/appfixture.h"
+#include "tests/support/session.h"
 #include "tests/support/testsupport.h"
 #include "tray/ftray.h"
 #include "tray/program.h"
@@ -26,32 +27,16 @@ namespace {
 
 class Agents : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* sub : {"config", "data", "runtime", "home", "work"})
-            QDir(root_.path()).mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(root_.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        FillStandardFolder(folder);
-        // The requests and locks of this test are those of its own runtime folder.
-        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", root_.filePath(QStringLiteral("runtime")).toLocal8Bit());
-    }
+    void SetUp() override { FillStandardFolder(folder); }
     void TearDown() override {
         // An agent started by a dictionary program is no child of the test.
         platform::SendWindowRequest(QStringLiteral("TApplication"), QStringLiteral("zorvtray"),
                                     platform::RequestClose, 2000);
-        for (auto& p : processes_) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-        qputenv("XDG_RUNTIME_DIR", savedRuntime_);
     }
 
     // Settings of programs that have run before, pointing at the folder.
     void storeSettings(const QMap<QString, RegValue>& values) {
-        platform::SettingsRegistry store(root_.filePath(QStringLiteral("config/zorvalin")));
+        platform::SettingsRegistry store(session.settingsFolder());
         auto key = store.openKey(platform::RegRoot::CurrentUser, QLatin1String(SettingsKeyPath), true);
         ASSERT_TRUE(key);
         for (auto it = values.begin(); it != values.end(); ++it)
@@ -64,28 +49,10 @@ protected:
                 {QStringLiteral("DisplayIconOnTaskBar"), RegValue::number(displayIcon ? 1 : 0)}};
     }
     QByteArray settingsBytes() const {
-        return testsupport::readFile(root_.filePath(QStringLiteral("config/zorvalin/HKEY_CURRENT_USER.reg")));
+        return testsupport::readFile(session.settingsFolder() + QStringLiteral("/HKEY_CURRENT_USER.reg"));
     }
 
-    QProcess* start(const QString& program, const QStringList& arguments = {}) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root_.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("HOME"), root_.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-        p->setProcessEnvironment(env);
-        // At log-in the working folder is not the program folder.
-        p->setWorkingDirectory(root_.filePath(QStringLiteral("work")));
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(program, arguments);
-        EXPECT_TRUE(p->waitForStarted(10000));
-        processes_.push_back(std::move(p));
-        return processes_.back().get();
-    }
-    QProcess* startAgent() { return start(QStringLiteral(ZORVTRAY_EXE)); }
+    QProcess* startAgent() { return session.start(QStringLiteral(ZORVTRAY_EXE)); }
 
     // True when the program's application window answers (the agent ignores the activation).
     static bool answers(const char* title, int timeoutMs = 500) {
@@ -110,12 +77,8 @@ protected:
         return false;
     }
 
+    testsupport::PrivateSession session;
     ProgramFolder folder;
-
-private:
-    QTemporaryDir root_;
-    QByteArray savedRuntime_;
-    std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
 } // namespace
@@ -127,9 +90,7 @@ TEST_F(Agents, ASecondAgentLeavesAtOnceAndTheDictionarysCloseRequestEndsTheFirst
     const QByteArray before = settingsBytes();
 
     QProcess* second = startAgent();
-    ASSERT_TRUE(second->waitForFinished(30000));
-    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second->exitCode(), 0);
+    testsupport::PrivateSession::ExpectCleanExit(second);
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_EQ(settingsBytes(), before);
 
@@ -140,9 +101,7 @@ TEST_F(Agents, ASecondAgentLeavesAtOnceAndTheDictionarysCloseRequestEndsTheFirst
                    {QStringLiteral("CurrentBoxWordLen"), RegValue::number(2)}});
     const QByteArray saved = settingsBytes();
     ActivatePrevInst(false, false, QLatin1String(AgentExeName)); // the dictionary program's request
-    ASSERT_TRUE(first->waitForFinished(30000));
-    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first->exitCode(), 0);
+    testsupport::PrivateSession::ExpectCleanExit(first);
     EXPECT_EQ(settingsBytes(), saved);
 }
 
@@ -150,9 +109,7 @@ TEST_F(Agents, AnAgentSwitchedOffLeavesAtOnceWithoutWriting) {
     storeSettings(ranBefore(false));
     const QByteArray before = settingsBytes();
     QProcess* agent = startAgent();
-    ASSERT_TRUE(agent->waitForFinished(30000));
-    EXPECT_EQ(agent->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(agent->exitCode(), 0);
+    testsupport::PrivateSession::ExpectCleanExit(agent);
     EXPECT_EQ(settingsBytes(), before);
     EXPECT_FALSE(agentAnswers());
 }
@@ -170,9 +127,7 @@ TEST_F(Agents, AnAgentFindsItsOwnFolderAndAKilledOneLeavesNoLockBehind) {
     ASSERT_TRUE(waitUntilAgentAnswers(next));
     // A quit signal runs the normal shut-down.
     ::kill(pid_t(next->processId()), SIGTERM);
-    ASSERT_TRUE(next->waitForFinished(30000));
-    EXPECT_EQ(next->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(next->exitCode(), 0);
+    testsupport::PrivateSession::ExpectCleanExit(next);
 
     const QString programDir = QFileInfo(QStringLiteral(ZORVTRAY_EXE)).absolutePath();
     const QString text = QString::fromUtf8(settingsBytes());
@@ -184,15 +139,14 @@ TEST_F(Agents, AnAgentFindsItsOwnFolderAndAKilledOneLeavesNoLockBehind) {
 TEST_F(Agents, TheDictionaryStartsTheAgentWhileTheSwitchIsOnAndItLivesOn) {
     ASSERT_TRUE(QFile::link(QStringLiteral(ZORVTRAY_EXE), folder.path(QStringLiteral("zorvtray"))));
     storeSettings(ranBefore(true));
-    QProcess* dictionary = start(QStringLiteral(ZORVALIN_EXE));
+    QProcess* dictionary = session.start(QStringLiteral(ZORVALIN_EXE));
     ASSERT_TRUE(waitUntilAgentAnswers());
     ASSERT_TRUE(waitUntilAnswers(DictionaryExeName, dictionary));
 
     // Closing the dictionary leaves the agent in the notification area.
     EXPECT_TRUE(platform::SendWindowRequest(QStringLiteral("TApplication"), QStringLiteral("zorvalin"),
                                             platform::MessageRequest(0x04DE)));
-    ASSERT_TRUE(dictionary->waitForFinished(30000));
-    EXPECT_EQ(dictionary->exitCode(), 0);
+    testsupport::PrivateSession::ExpectCleanExit(dictionary);
     EXPECT_TRUE(agentAnswers(2000));
 
     ActivatePrevInst(false, false, QLatin1String(AgentExeName));

@@ -1,0 +1,78 @@
+#pragma once
+// Real program processes run in a private session: their own settings, data, runtime and home
+// folders, and a working folder that is not the program folder (as at log-in). While it lives,
+// the test process's own window requests and locks are those of the session's runtime folder.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+class PrivateSession {
+public:
+    PrivateSession() {
+        for (const char* sub : {"config", "data", "runtime", "home", "work"})
+            QDir(root_.path()).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", path("runtime").toLocal8Bit());
+    }
+    ~PrivateSession() {
+        for (auto& p : processes_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+    }
+    PrivateSession(const PrivateSession&) = delete;
+    PrivateSession& operator=(const PrivateSession&) = delete;
+
+    // A folder of the session: "config", "data", "runtime", "home", "work" or below them.
+    QString path(const char* relative) const { return root_.filePath(QString::fromLatin1(relative)); }
+    // The settings store's folder of the session.
+    QString settingsFolder() const { return path("config/zorvalin"); }
+
+    // Starts a program in the session on the offscreen platform; the session ends it if it
+    // still runs then.
+    QProcess* start(const QString& program, const QStringList& arguments = {}) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        env.insert(QStringLiteral("HOME"), path("home"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(path("work"));
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(program, arguments);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        processes_.push_back(std::move(p));
+        return processes_.back().get();
+    }
+
+    // Waits for a program to end by itself and expects a normal exit with status 0.
+    static void ExpectCleanExit(QProcess* p) {
+        ASSERT_TRUE(p->waitForFinished(30000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+
+private:
+    QTemporaryDir root_;
+    QByteArray savedRuntime_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+} // namespace testsupport
