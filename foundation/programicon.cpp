@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -11,9 +12,8 @@ const QColor Ink(0x1f, 0x3a, 0x68);
 const QColor Paper(0xfb, 0xf8, 0xee);
 const QColor Accent(0xd0, 0x7a, 0x12);
 
-} // namespace
-
-QPixmap ProgramIconPixmap(int size) {
+// The book at `size` x `size` pixels on a transparent ground.
+QPixmap bookPixmap(int size) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -37,9 +37,11 @@ QPixmap ProgramIconPixmap(int size) {
     return pm;
 }
 
+} // namespace
+
 QIcon ProgramIcon() {
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48})
-        icon.addPixmap(ProgramIconPixmap(size));
+        icon.addPixmap(bookPixmap(size));
     return icon;
 }

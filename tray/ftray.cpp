@@ -79,10 +79,9 @@ void TAgentMainForm::watchSettings() {
     auto* store = dynamic_cast<platform::SettingsRegistry*>(&platform::Services::registry());
     if (!store) return;
     const QString folder = QFileInfo(store->fileName(platform::RegRoot::CurrentUser)).absolutePath();
-    settingsWatcher_ = new QFileSystemWatcher(this);
-    settingsWatcher_->setObjectName(QStringLiteral("SettingsWatcher"));
-    if (!settingsWatcher_->addPath(folder)) return;
-    connect(settingsWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { RefreshLanguage(); });
+    auto* watcher = new QFileSystemWatcher(this);
+    if (!watcher->addPath(folder)) return;
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this] { RefreshLanguage(); });
 }
 
 void TAgentMainForm::LangRemake() {

@@ -10,7 +10,6 @@
 #include <memory>
 
 class QAction;
-class QFileSystemWatcher;
 class QMenu;
 
 namespace platform {
@@ -64,7 +63,6 @@ private:
     QAction* Open1 = nullptr;
     QAction* Exit1 = nullptr;
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
-    QFileSystemWatcher* settingsWatcher_ = nullptr;
     std::unique_ptr<platform::WindowEndpoint> endpoint_;
     bool closed_ = false;
 };

@@ -9,7 +9,11 @@
 
 #include <QApplication>
 
-bool AgentSwitchedOff() {
+namespace {
+
+// True when the stored settings switch the icon off: read without loading (and so writing)
+// anything. A first run resets the switch, so it does not count then.
+bool agentSwitchedOff() {
     auto key = platform::Services::registry().openKey(platform::RegRoot::CurrentUser,
                                                       QLatin1String(SettingsKeyPath), false);
     if (!key) return false;
@@ -18,6 +22,8 @@ bool AgentSwitchedOff() {
     return firstRun && *firstRun != 1 && display && *display == 0;
 }
 
+} // namespace
+
 int ZorvtrayMain(int argc, char** argv) {
     QApplication app(argc, argv);
     // Closing a message box, or any window, never ends the agent: only its main form does.
@@ -25,7 +31,7 @@ int ZorvtrayMain(int argc, char** argv) {
 
     // An agent that will quit at once decides so before loading anything, and writes nothing.
     platform::InstanceLock instance{QLatin1String(AgentSemaphoreName)};
-    if (instance.AlreadyExisted() || AgentSwitchedOff()) return 0;
+    if (instance.AlreadyExisted() || agentSwitchedOff()) return 0;
 
     FoundationScope foundation(ProgramKind::TrayAgent);
     if (!SystemOptions.DisplayIconOnTaskBar) return 0;
