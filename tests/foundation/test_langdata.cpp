@@ -554,8 +554,7 @@ std::vector<std::pair<QString, QByteArray>> langFileSeeds() {
 }
 
 TEST(LangFileFuzzSeeds, SavedSeedsMatchTheWriter) {
-    const QString corpus =
-        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QLatin1String("/../../fuzz/corpus/langfile/");
+    const QString corpus = QStringLiteral(ZORV_SOURCE_DIR "/fuzz/corpus/langfile/");
     const bool rewrite = qEnvironmentVariableIsSet("ZORV_WRITE_FUZZ_SEEDS");
     for (const auto& [name, bytes] : langFileSeeds()) {
         SCOPED_TRACE(name.toStdString());
