@@ -116,7 +116,9 @@ public:
                  int translationStyle)
         : a_(head), text_(text), tr_(translations), trStyle_(translationStyle) {}
 
-    void make(std::string& out, const char* headword, int headwordLength, int target, Rng& rng) const {
+    // `translated`: the senses' translations stand between translation tags.
+    void make(std::string& out, const char* headword, int headwordLength, int target, bool translated,
+              Rng& rng) const {
         out.clear();
         tag(out, 1, std::uint8_t(a_.headStyle), 255);
         out.append(headword, size_t(headwordLength));
@@ -143,12 +145,12 @@ public:
             }
             out += labels[rng.below(5)];
             tag(out, 1, std::uint8_t(trStyle_), 255);
-            tag(out, 5, 1, 255);
+            if (translated) tag(out, 5, 1, 255);
             for (int w = words(1 + int(rng.below(5))); w > 0; --w) {
                 tr_.append(out, rng);
                 if (w > 1) out += rng.below(3) == 0 ? "; " : ", ";
             }
-            tag(out, 6, 1, 255);
+            if (translated) tag(out, 6, 1, 255);
             if (rng.below(3) == 0 && int(out.size()) + 20 < target) {
                 out += " (";
                 for (int w = words(1 + int(rng.below(3))); w > 0; --w) {
@@ -232,6 +234,7 @@ bool writeSynthetic(const SynthOptions& o, const QString& programDir, SynthStats
     if (o.articleBytes < 16 || o.articleBytes > 1'000'000)
         return fail(QStringLiteral("article size 16..1000000 bytes"));
     if (o.number < 1 || o.number > 10) return fail(QStringLiteral("dictionary number 1..10"));
+    if (o.translationEvery < 1) return fail(QStringLiteral("translations in one entry of 1 or more"));
     if (o.baseName.isEmpty() || o.baseName.size() > 60)
         return fail(QStringLiteral("base name of 1..60 characters"));
 
@@ -326,7 +329,7 @@ bool writeSynthetic(const SynthOptions& o, const QString& programDir, SynthStats
     for (std::uint32_t i : order) {
         const int part = partOf[i];
         const int target = int(o.articleBytes * (0.5 + rng.unit()));
-        maker.make(article, pool.data() + at[i], len[i], target, rng);
+        maker.make(article, pool.data() + at[i], len[i], target, i % std::uint32_t(o.translationEvery) == 0, rng);
         if (offsets[size_t(part)] + qint64(article.size()) > INT32_MAX)
             return fail(QStringLiteral("a part above 2 GB"));
         std::memset(record, 0, sizeof record);

@@ -15,6 +15,7 @@ struct SynthOptions {
     int number = 1; // dictionary number in "groups.dgi"
     QString baseName = QStringLiteral("synth");
     int vocabulary = 40000; // distinct words of the article text
+    int translationEvery = 1; // one entry in this many has translation tags (the game asks those)
 };
 
 struct SynthStats {
