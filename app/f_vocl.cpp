@@ -1,5 +1,6 @@
 #include "app/f_vocl.h"
 
+#include "app/fgame.h"
 #include "app/frmlist.h"
 #include "app/frmredt.h"
 #include "app/icons.h"
@@ -8,6 +9,7 @@
 #include "articleview/ArticleView.h"
 #include "articleview/WClipbrd.h"
 #include "engine/filecase.h"
+#include "engine/gamedata.h"
 #include "engine/vocldata.h"
 #include "foundation/AlphaCnv.h"
 #include "foundation/codepages.h"
@@ -83,6 +85,13 @@ QString WideTrim(const QString& text) {
     while (end > begin && blank(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
+}
+
+void ActivateDictionaryLayout(const Vocabulary& v, int d) {
+    if (!v.IsDictionaryNumber(d)) return;
+    QString layout = QString::fromLatin1(v.Dictionaries[size_t(d)].keyboardLayoutText());
+    if (platform::PlatformTraits::isWin9x() && layout == QLatin1String("0000042c")) layout = QStringLiteral("0000041f");
+    platform::LoadKeyboardLayout(layout);
 }
 
 QString PasteText(const QString& clipboard) {
@@ -189,6 +198,7 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
         return ShellLaunch(file, arguments, folder);
     };
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    games_ = std::make_unique<GameData>(V.MainSystemDir);
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -389,8 +399,8 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     connect(servSearchInList, &QAction::triggered, this, [this] { servSearchInListExecute(); });
 
     // The windows of these commands (game, search, options, about, list files) are not built yet.
-    for (QAction* a : {aViewGameList, aListLoad, aListSave, aToolsIdxSearch, aToolsGame, aToolsOptions,
-                       About3, servIdxSearch})
+    connect(aToolsGame, &QAction::triggered, this, [this] { aToolsGameExecute(); });
+    for (QAction* a : {aViewGameList, aListLoad, aListSave, aToolsIdxSearch, aToolsOptions, About3, servIdxSearch})
         a->setEnabled(false);
     aViewSearchList->setEnabled(false);
     addActions({servSetClipBoard, servSearchInList, servIdxSearch});
@@ -439,8 +449,9 @@ void TZorvalinAzeriDictionaries::buildToolbars() {
     connect(SpeedButtons[0], &QToolButton::clicked, this, [this] { SpeedButton1Click(lmFull); });
     connect(SpeedButtons[1], &QToolButton::clicked, this, [this] { SpeedButton1Click(lmUserList); });
     connect(SpeedButtons[3], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButtons[8], &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButtons[10], &QToolButton::clicked, this, [this] { Help1Click(); });
-    for (int i : {2, 4, 5, 6, 7, 8, 9})
+    for (int i : {2, 4, 5, 6, 7, 9})
         SpeedButtons[size_t(i)]->setEnabled(false);
 
     for (int i = 0; i < 12; ++i) {
@@ -540,6 +551,7 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
     TntEdit1->setSelection(0, int(TntEdit1->text().size()));
     const int restoredRow = SystemOptions.CurrentItemIndex;
     Grid()->SetRow(restoredRow >= 0 && restoredRow < Grid()->RowCount() ? restoredRow : 0);
+    if (!GameForm) GameForm = std::make_unique<TGameForm>(V, *games_);
     FormCreating = false;
 }
 
@@ -849,12 +861,7 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
     DictionaryDescriptor& desc = V.Dictionaries[size_t(d)];
     if (desc.Loaded == 0) V.LoadDictionary(d, desc.EnabledParts);
 
-    if (V.EntryCounts(d) > 0 && SystemOptions.SynchronizeLayout) {
-        QString layout = QString::fromLatin1(desc.keyboardLayoutText());
-        if (platform::PlatformTraits::isWin9x() && layout == QLatin1String("0000042c"))
-            layout = QStringLiteral("0000041f");
-        platform::LoadKeyboardLayout(layout);
-    }
+    if (V.EntryCounts(d) > 0 && SystemOptions.SynchronizeLayout) ActivateDictionaryLayout(V, d);
 
     if (!V.SearchResults[size_t(d)].empty()) {
         SpeedButtons[7]->setEnabled(true);
@@ -943,6 +950,31 @@ void TZorvalinAzeriDictionaries::SpeedButton3Click() {
         Grid()->SetRowCount(int(V.FilterList.size()));
     }
     Grid()->viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Game
+
+void TZorvalinAzeriDictionaries::SpeedButton2Click() {
+    if (!GameForm) return;
+    const int available = V.ListMode != lmFull ? int(V.FilterList.size()) : V.EntryCounts(V.CurrentDictionary);
+    if (available == 0) {
+        GameForm->MessageBox(this, 307);
+        return;
+    }
+    games_->Game.Dictionary = V.CurrentDictionary;
+    GameForm->LangRemake();
+    GameForm->Open(TakeGameWordSource(V));
+}
+
+void TZorvalinAzeriDictionaries::aToolsGameExecute() {
+    SpeedButtons[8]->click();
+}
+
+void TZorvalinAzeriDictionaries::BuildGameAutoList() {
+    NotepadARRAY marks;
+    if (!games_->BuildAutoList(WholeDictionarySource(V), marks)) return;
+    if (NotepadARRAY* list = V.ListMarks(lmGameList, V.CurrentDictionary)) *list = std::move(marks);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,8 +20,10 @@ class QMenu;
 class QSplitter;
 class QToolButton;
 class TDrawGrid;
+class GameData;
 class TFrame1;
 class TFrame2;
+class TGameForm;
 class TTntEdit;
 class TViewStyle;
 class Vocabulary;
@@ -131,6 +133,11 @@ public:
     void SpeedButton1Click(int tag);
     void SpeedButton3Click();
 
+    // ---- Game ----------------------------------------------------------------------------------
+    void SpeedButton2Click();
+    void aToolsGameExecute();
+    void BuildGameAutoList();
+
     // ---- Entry pane popup commands -------------------------------------------------------------
     void servSetClipBoardExecute();
     void servSearchInListExecute();
@@ -206,8 +213,12 @@ private:
     void focusInput();
 
     std::unique_ptr<platform::WindowEndpoint> endpoint_;
+    std::unique_ptr<GameData> games_;
+    std::unique_ptr<TGameForm> GameForm;
 };
 
+// Activates the keyboard layout that dictionary d's descriptor names.
+void ActivateDictionaryLayout(const Vocabulary& v, int d);
 // Trims white space and control characters at both ends.
 QString WideTrim(const QString& text);
 // Clipboard text as paste takes it: at most 999 characters, cut before the first line break.

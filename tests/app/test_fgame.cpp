@@ -1,0 +1,294 @@
+// The game window on the offscreen platform, opened from the main window over a program folder
+// with game files: the commands that open it, its messages, a whole game played through its
+// widgets with the clock driven tick by tick, and the game list.
+#include "appfixture.h"
+
+#include "app/fgame.h"
+#include "engine/gamedata.h"
+#include "engine/gamepicture.h"
+#include "platform/keyboard.h"
+#include "tests/support/gamefiles.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace apptest;
+using namespace gametest;
+
+namespace {
+
+// Three entries with a translation; number 4.
+const QByteArray GameDictionary = R"(
+%dictionary
+number = 4
+base = vcl_ad
+codepage = 1254
+layout = 0000042c
+
+%part 0
+caption.en = Words
+@ alma
+{s10}alma
+{lvl 1}{s1}{tr}apple{/tr}
+@ bal
+{s10}bal
+{lvl 1}{s1}{tr}honey{/tr}
+@ çay
+{s10}çay
+{lvl 1}{s1}{tr}tea{/tr}
+)";
+
+constexpr QRgb Sky = 0xFF3070C0;
+
+struct RecordingKeyboard : platform::KeyboardLayouts {
+    QStringList ids;
+    bool Activate(const QString& id) override {
+        ids << id;
+        return true;
+    }
+};
+
+class GameWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakes_.system.screen = QSize(1280, 1024);
+        folder.addDictionary(AzDictionary);
+        folder.addDictionary(GameDictionary);
+        folder.addDictionary(EnDictionary);
+        folder.writeGroups();
+        QMap<int, QString> strings = EnglishStrings();
+        strings.insert(224, QStringLiteral("Azerbaijani-German"));
+        strings.insert(301, QStringLiteral("Press any key to start"));
+        strings.insert(305, QStringLiteral("Education game"));
+        strings.insert(307, QStringLiteral("No words"));
+        strings.insert(308, QStringLiteral("No game"));
+        folder.writeLanguage(QStringLiteral("english"), 1252, strings);
+        // A cover of three pieces exactly the size of the picture area, over a sky-blue picture.
+        QImage sky(275, 150, QImage::Format_RGB32);
+        sky.fill(Sky);
+        ASSERT_TRUE(WriteGameFiles(folder.dir(), {GridForeground(3, 1, 182, 298)},
+                                   {{zdata::PictureBmp, zdata::bmp24(sky)}}));
+        ResetSettings(folder);
+        SystemOptions.InterfaceLang = 1;
+        CurrentLang = 1;
+    }
+    void TearDown() override { platform::SetKeyboardLayouts(nullptr); }
+
+    static TGameForm* form() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TGameForm*>(w)) return f;
+        return nullptr;
+    }
+    template <class T> static T* part(const char* name) {
+        T* w = form()->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static QString shownText() {
+        QStringList parts;
+        for (const TItem& item : part<TArticleView>("ArticleView1")->ItemList())
+            if (!item.Text.trimmed().isEmpty()) parts << item.Text;
+        return parts.join(QLatin1Char('|'));
+    }
+    // Opens the game of dictionary d and records its messages.
+    void open(App& app, int d) {
+        app.choose(d);
+        form()->MessageBox = [this](QWidget*, int text) { messages << text; };
+        app.W->SpeedButtons[8]->click();
+        ASSERT_TRUE(form()->isVisible());
+    }
+
+    platform::FakeServices fakes_;
+    ProgramFolder folder;
+    QList<int> messages;
+};
+
+// The English word of a prompt, and the Azerbaijani headword it asks for.
+QString headwordFor(const QString& prompt) {
+    if (prompt == QLatin1String("apple")) return QStringLiteral("alma");
+    if (prompt == QLatin1String("honey")) return QStringLiteral("bal");
+    if (prompt == QLatin1String("tea")) return QStringLiteral("çay");
+    return {};
+}
+
+} // namespace
+
+TEST_F(GameWindow, OpensFromTheToolbarAndTheToolsMenuOnItsTitlePicture) {
+    App app(folder);
+    EXPECT_TRUE(app.W->aToolsGame->isEnabled());
+    EXPECT_TRUE(app.W->SpeedButtons[8]->isEnabled());
+    EXPECT_EQ(app.W->aToolsGame->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    ASSERT_NE(form(), nullptr);
+    EXPECT_FALSE(form()->isVisible());
+    open(app, 4);
+    EXPECT_EQ(form()->windowTitle(), QStringLiteral("Education game"));
+    EXPECT_EQ(form()->size(), QSize(598, 549));
+    EXPECT_TRUE(form()->isModal());
+    EXPECT_TRUE(part<QLabel>("Image1")->isVisible());
+    EXPECT_FALSE(part<QWidget>("Panel1")->isVisible());
+    EXPECT_FALSE(part<QWidget>("Panel4")->isVisible());
+    EXPECT_EQ(part<QLabel>("TntLabel1")->text(), QStringLiteral("Press any key to start"));
+    EXPECT_EQ(part<TglProgress>("glProgress1")->Percent(), 100);
+    form()->close();
+    EXPECT_FALSE(form()->isVisible());
+    app.W->aToolsGame->trigger();
+    EXPECT_TRUE(form()->isVisible());
+    form()->close();
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(GameWindow, AnEmptyListOpensNoGame) {
+    App app(folder);
+    app.choose(4);
+    form()->MessageBox = [this](QWidget*, int text) { messages << text; };
+    app.W->SpeedButtons[1]->click(); // the user list, with no marks
+    app.W->SpeedButtons[8]->click();
+    EXPECT_EQ(messages, QList<int>{307});
+    EXPECT_FALSE(form()->isVisible());
+}
+
+TEST_F(GameWindow, ADictionaryWithoutTranslationsSaysSoAndCloses) {
+    App app(folder);
+    open(app, 2);
+    QTest::keyClick(form(), Qt::Key_A);
+    EXPECT_EQ(messages, QList<int>{308});
+    EXPECT_FALSE(form()->isVisible());
+}
+
+TEST_F(GameWindow, AGamePlayedThroughTheWindow) {
+    App app(folder);
+    open(app, 4);
+    TGameForm* f = form();
+    auto* edit = part<QLineEdit>("TntEdit1");
+    auto* bar = part<TglProgress>("glProgress1");
+
+    // Shift+A while waiting does nothing; A starts the game.
+    QTest::keyClick(f, Qt::Key_A, Qt::ShiftModifier);
+    EXPECT_TRUE(f->Play().GameStopped);
+    QTest::keyClick(f, Qt::Key_A);
+    ASSERT_FALSE(f->Play().GameStopped);
+    EXPECT_FALSE(part<QLabel>("Image1")->isVisible());
+    EXPECT_TRUE(part<QWidget>("Panel1")->isVisible());
+    EXPECT_TRUE(part<QWidget>("Panel4")->isVisible());
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_FALSE(part<QWidget>("Panel3")->isVisible());
+    EXPECT_EQ(bar->Percent(), 0);
+    EXPECT_EQ(f->focusWidget(), edit);
+
+    // Right: the next prompt follows at once.
+    QString first = shownText();
+    ASSERT_FALSE(headwordFor(first).isEmpty()) << first.toStdString();
+    edit->setText(headwordFor(first)); // keyClicks types ASCII only
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(f->Play().GameStopped);
+    EXPECT_TRUE(edit->text().isEmpty());
+    const QString second = shownText();
+    ASSERT_FALSE(headwordFor(second).isEmpty()) << second.toStdString();
+
+    // Wrong: the solution stays and the game waits for a key.
+    QTest::keyClicks(edit, QStringLiteral("wrong"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(f->Play().GameStopped);
+    EXPECT_EQ(shownText(), headwordFor(second) + QStringLiteral(" |") + second);
+    EXPECT_TRUE(part<QWidget>("Panel3")->isVisible());
+    EXPECT_FALSE(edit->isVisible());
+    QTest::keyClick(f, Qt::Key_Space);
+    ASSERT_FALSE(f->Play().GameStopped);
+
+    // The third prompt runs out: 200 ticks of the clock.
+    const QString third = shownText();
+    for (int i = 0; i < 199; ++i)
+        f->Timer1Timer();
+    EXPECT_EQ(bar->Percent(), 99);
+    EXPECT_FALSE(f->Play().GameStopped);
+    f->Timer1Timer();
+    EXPECT_TRUE(f->Play().GameStopped);
+    EXPECT_EQ(bar->Percent(), 100);
+    EXPECT_EQ(shownText(), headwordFor(third) + QStringLiteral(" |") + third);
+
+    // The picture: the first piece see-through, the other two black.
+    QImage picture = part<QWidget>("PaintBox1")->grab().toImage();
+    ASSERT_EQ(picture.size(), QSize(550, 300));
+    int sky = 0, black = 0;
+    for (const int x : {92, 275, 458}) {
+        const QRgb p = picture.pixel(x, 150) | 0xFF000000;
+        sky += p == Sky;
+        black += p == qRgb(0, 0, 0);
+    }
+    EXPECT_EQ(sky, 1);
+    EXPECT_EQ(black, 2);
+
+    // The random phase asks the two wrong words again until both are solved twice.
+    int answers = 0;
+    while (!f->Play().GameNeedsNew && answers < 20) {
+        if (f->Play().GameStopped) QTest::keyClick(f, Qt::Key_Space);
+        edit->setText(headwordFor(shownText()));
+        QTest::keyClick(edit, Qt::Key_Return);
+        ++answers;
+    }
+    EXPECT_EQ(answers, 4);
+    EXPECT_EQ(shownText(), QStringLiteral("Congratulations!"));
+    EXPECT_TRUE(part<QWidget>("Panel3")->isVisible());
+    // Two wrong answers: the picture keeps its cover; every piece lets the sky through, the two
+    // answered wrong first only along their hatch.
+    picture = part<QWidget>("PaintBox1")->grab().toImage();
+    EXPECT_EQ(picture.pixel(0, 0) | 0xFF000000, Border);
+    int solid = 0;
+    for (const int x : {92, 275, 458}) {
+        int dx = 0;
+        while (!OnHatch(x + dx, 150))
+            ++dx;
+        EXPECT_EQ(picture.pixel(x + dx, 150) | 0xFF000000, Sky) << x;
+        solid += (picture.pixel(x + dx + 1, 150) | 0xFF000000) == Sky;
+    }
+    EXPECT_EQ(solid, 1);
+
+    // Closing abandons; the next opening starts at the title picture again.
+    f->close();
+    app.W->SpeedButtons[8]->click();
+    EXPECT_TRUE(part<QLabel>("Image1")->isVisible());
+    EXPECT_TRUE(f->Play().GameNeedsNew);
+    f->close();
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(GameWindow, TheGameListAsksItsWordsAndClosesTheWindowAtTheEnd) {
+    App app(folder);
+    app.choose(4);
+    app.W->BuildGameAutoList();
+    const NotepadARRAY* marks = app.V->ListMarks(lmGameList, 4);
+    ASSERT_NE(marks, nullptr);
+    EXPECT_EQ(*marks, (NotepadARRAY{1, 1, 1}));
+    app.V->ListMode = lmGameList;
+    app.V->BuildFilterList();
+    open(app, 4);
+    TGameForm* f = form();
+    QTest::keyClick(f, Qt::Key_A);
+    auto* edit = part<QLineEdit>("TntEdit1");
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClicks(edit, QStringLiteral("QJX"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    EXPECT_EQ(shownText(), QStringLiteral("Congratulations!"));
+    // Without a wrong answer the whole picture shows.
+    const QImage picture = part<QWidget>("PaintBox1")->grab().toImage();
+    EXPECT_EQ(picture.pixel(0, 0) | 0xFF000000, Sky);
+    QTest::keyClick(f, Qt::Key_Space);
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(GameWindow, OpeningActivatesTheDictionarysKeyboardLayout) {
+    RecordingKeyboard keyboard;
+    platform::SetKeyboardLayouts(&keyboard);
+    SystemOptions.SynchronizeLayout = true;
+    App app(folder);
+    app.choose(4);
+    keyboard.ids.clear();
+    open(app, 4);
+    form()->FormActivate();
+    EXPECT_TRUE(keyboard.ids.contains(QStringLiteral("0000042c")));
+    EXPECT_EQ(QSet<QString>(keyboard.ids.begin(), keyboard.ids.end()).size(), 1);
+    form()->close();
+}
