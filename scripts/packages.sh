@@ -9,7 +9,7 @@ ZORV_BUILD_PACKAGES=(
 )
 # Extra packages of the test run.
 ZORV_TEST_PACKAGES=(
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   xvfb xauth python3-fonttools clang libclang-rt-14-dev
 )
 
