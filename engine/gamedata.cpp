@@ -221,24 +221,34 @@ void GameData::SeedRandom(std::uint64_t seed) {
     };
 }
 
+namespace {
+
+// Reads and descrambles `size` bytes at `offset`; false when they do not lie inside the file.
+bool readGameBytes(const QString& path, qint64 offset, qint64 size, QByteArray& bytes) {
+    bool ok = false;
+    bytes = ReadBytesAt(path, offset, size, &ok);
+    XorBuffer(bytes, DictionaryKey);
+    return ok;
+}
+
+} // namespace
+
 bool GameData::LoadForegroundPicture(GameInfoRecord& game, const QString& folder, const QString& base, int i) {
     if (i < 0) return false;
     const QString stem = MainSystemDir + folder + base;
-    const QString index = filecase::ResolveFileCase(stem + QStringLiteral(".IDX"));
     const QString data = filecase::ResolveFileCase(stem + QStringLiteral(".NOB"));
-    bool ok = false;
-    QByteArray bytes = ReadBytesAt(index, qint64(i) * PictureRecordSize, PictureRecordSize, &ok);
-    if (!ok) return false;
-    XorBuffer(bytes, DictionaryKey);
-    PictureRecord record = PictureRecord::fromBytes(bytes.constData());
-    if (record.Offset < 0 || record.TableLength < 0 || record.TableLength % 8 != 0 || record.PictureLength < 0)
+    QByteArray bytes;
+    if (!readGameBytes(filecase::ResolveFileCase(stem + QStringLiteral(".IDX")), qint64(i) * PictureRecordSize,
+                       PictureRecordSize, bytes))
         return false;
-    QByteArray table = ReadBytesAt(data, record.Offset, record.TableLength, &ok);
-    if (!ok) return false;
-    QByteArray picture = ReadBytesAt(data, qint64(record.Offset) + record.TableLength, record.PictureLength, &ok);
-    if (!ok) return false;
-    XorBuffer(table, DictionaryKey);
-    XorBuffer(picture, DictionaryKey);
+    PictureRecord record = PictureRecord::fromBytes(bytes.constData());
+    // Negative offsets and lengths, and any past the end of the file, fail the reads.
+    if (record.TableLength % 8 != 0) return false;
+    QByteArray table;
+    QByteArray picture;
+    if (!readGameBytes(data, record.Offset, record.TableLength, table) ||
+        !readGameBytes(data, qint64(record.Offset) + record.TableLength, record.PictureLength, picture))
+        return false;
 
     std::vector<GamePoint> seeds(size_t(table.size() / 8));
     for (size_t k = 0; k < seeds.size(); ++k)
@@ -259,17 +269,15 @@ bool GameData::LoadForegroundPicture(GameInfoRecord& game, const QString& folder
 bool GameData::LoadBackgroundPicture(GameInfoRecord& game, const QString& folder, const QString& base, int i) {
     if (i < 0) return false;
     const QString stem = MainSystemDir + folder + base;
-    const QString index = filecase::ResolveFileCase(stem + QStringLiteral(".IDX"));
-    const QString data = filecase::ResolveFileCase(stem + QStringLiteral(".BOB"));
-    bool ok = false;
-    QByteArray bytes = ReadBytesAt(index, qint64(i) * BackgroundRecordSize, BackgroundRecordSize, &ok);
-    if (!ok) return false;
-    XorBuffer(bytes, DictionaryKey);
+    QByteArray bytes;
+    if (!readGameBytes(filecase::ResolveFileCase(stem + QStringLiteral(".IDX")), qint64(i) * BackgroundRecordSize,
+                       BackgroundRecordSize, bytes))
+        return false;
     const BackgroundRecord record = BackgroundRecord::fromBytes(bytes.constData());
-    if (record.Offset < 0 || record.PictureLength < 0) return false;
-    QByteArray picture = ReadBytesAt(data, record.Offset, record.PictureLength, &ok);
-    if (!ok) return false;
-    XorBuffer(picture, DictionaryKey);
+    QByteArray picture;
+    if (!readGameBytes(filecase::ResolveFileCase(stem + QStringLiteral(".BOB")), record.Offset,
+                       record.PictureLength, picture))
+        return false;
 
     QImage image;
     const bool decodable = record.PictureType == gpBitmap || record.PictureType == gpJpeg;

@@ -19,27 +19,6 @@ using namespace gametest;
 
 namespace {
 
-// Three entries with a translation; number 4.
-const QByteArray GameDictionary = R"(
-%dictionary
-number = 4
-base = vcl_ad
-codepage = 1254
-layout = 0000042c
-
-%part 0
-caption.en = Words
-@ alma
-{s10}alma
-{lvl 1}{s1}{tr}apple{/tr}
-@ bal
-{s10}bal
-{lvl 1}{s1}{tr}honey{/tr}
-@ çay
-{s10}çay
-{lvl 1}{s1}{tr}tea{/tr}
-)";
-
 constexpr QRgb Sky = 0xFF3070C0;
 
 struct RecordingKeyboard : platform::KeyboardLayouts {
@@ -55,7 +34,7 @@ protected:
     void SetUp() override {
         fakes_.system.screen = QSize(1280, 1024);
         folder.addDictionary(AzDictionary);
-        folder.addDictionary(GameDictionary);
+        folder.addDictionary(TranslatedWords);
         folder.addDictionary(EnDictionary);
         folder.writeGroups();
         QMap<int, QString> strings = EnglishStrings();

@@ -1,36 +1,14 @@
 // The rules of the game window without widgets: starting keys, answers, the clock, scoring, the
 // order of the words and the picture as shown, against a recording screen.
+#include "appfixture.h"
+
 #include "app/gameplay.h"
 #include "engine/gamepicture.h"
-#include "engine/vocldata.h"
 #include "tests/support/gamefiles.h"
-#include "tools/zdata/source.h"
-
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace gametest;
 
 namespace {
-
-const QByteArray Words = R"(
-%dictionary
-number = 4
-base = vcl_ad
-codepage = 1254
-
-%part 0
-caption = Main
-@ alma
-{s10}alma
-{lvl 1}{s1}{tr}apple{/tr}
-@ bal
-{s10}bal
-{lvl 1}{s1}{tr}honey{/tr}
-@ çay
-{s10}çay
-{lvl 1}{s1}{tr}tea{/tr}
-)";
 
 constexpr QRgb Green = 0xFF00A000;
 
@@ -66,38 +44,26 @@ struct Screen : TGameScreen {
 
 // A folder with the dictionary and one cover of `pieces` in a row over a green picture.
 struct Game {
-    QTemporaryDir dir;
+    apptest::ProgramFolder folder;
     std::unique_ptr<Vocabulary> v;
     std::unique_ptr<GameData> data;
     Screen screen;
     std::unique_ptr<TGamePlay> play;
 
     explicit Game(int pieces = 3) {
-        const QString root = dir.path() + QLatin1Char('/');
-        QDir(root).mkpath(QStringLiteral("DICT"));
-        zdata::CompiledDictionary out;
-        zdata::Diagnostics diags;
-        EXPECT_TRUE(zdata::compileDictionarySource(Words, QStringLiteral("w.txt"), root, {}, out, diags));
-        QString error;
-        EXPECT_TRUE(zdata::writeDictionary(out, root + QStringLiteral("DICT/"), &error));
-        QVector<zdata::DescriptorRec> all;
-        for (int n = 1; n <= 10; ++n)
-            all.push_back(n == 4 ? out.descriptor : zdata::builtinDescriptor(n));
-        QFile groups(root + QStringLiteral("groups.dgi"));
-        EXPECT_TRUE(groups.open(QIODevice::WriteOnly));
-        groups.write(zdata::groupsFile(all));
-        groups.close();
+        folder.addDictionary(TranslatedWords);
+        folder.writeGroups();
         QImage green(30, 20, QImage::Format_RGB32);
         green.fill(Green);
         zdata::GameForeground cover = GridForeground(pieces, 1);
         if (pieces == 0) cover.Seeds.clear();
-        EXPECT_TRUE(WriteGameFiles(root, {cover}, {{zdata::PictureBmp, zdata::bmp24(green)}}));
+        EXPECT_TRUE(WriteGameFiles(folder.dir(), {cover}, {{zdata::PictureBmp, zdata::bmp24(green)}}));
 
-        v = std::make_unique<Vocabulary>(root);
+        v = std::make_unique<Vocabulary>(folder.dir());
         v->StartUp();
         v->LoadDictionary(4, BitSet256::of({0}));
         v->CurrentDictionary = 4;
-        data = std::make_unique<GameData>(root);
+        data = std::make_unique<GameData>(folder.dir());
         data->SeedRandom(2024);
         play = std::make_unique<TGamePlay>(*data, screen);
         play->Words = TakeGameWordSource(*v);

@@ -12,6 +12,27 @@
 
 namespace gametest {
 
+// Dictionary 4 with three entries, each with a translation: alma (apple), bal (honey), çay (tea).
+inline const QByteArray TranslatedWords = R"(
+%dictionary
+number = 4
+base = vcl_ad
+codepage = 1254
+layout = 0000042c
+
+%part 0
+caption.en = Words
+@ alma
+{s10}alma
+{lvl 1}{s1}{tr}apple{/tr}
+@ bal
+{s10}bal
+{lvl 1}{s1}{tr}honey{/tr}
+@ çay
+{s10}çay
+{lvl 1}{s1}{tr}tea{/tr}
+)";
+
 // Colours of the test covers, as pixels and in the files' 0x00BBGGRR layout.
 inline constexpr QRgb Border = 0xFF202020;
 inline constexpr QRgb Key = 0xFFFF00FF; // the transparent colour
