@@ -90,7 +90,8 @@ QString WideTrim(const QString& text) {
 void ActivateDictionaryLayout(const Vocabulary& v, int d) {
     if (!v.IsDictionaryNumber(d)) return;
     QString layout = QString::fromLatin1(v.Dictionaries[size_t(d)].keyboardLayoutText());
-    if (platform::PlatformTraits::isWin9x() && layout == QLatin1String("0000042c")) layout = QStringLiteral("0000041f");
+    if (platform::PlatformTraits::isWin9x() && layout == QLatin1String("0000042c"))
+        layout = QStringLiteral("0000041f");
     platform::LoadKeyboardLayout(layout);
 }
 
@@ -400,7 +401,8 @@ void TZorvalinAzeriDictionaries::buildMenus() {
 
     // The windows of these commands (game, search, options, about, list files) are not built yet.
     connect(aToolsGame, &QAction::triggered, this, [this] { aToolsGameExecute(); });
-    for (QAction* a : {aViewGameList, aListLoad, aListSave, aToolsIdxSearch, aToolsOptions, About3, servIdxSearch})
+    for (QAction* a :
+         {aViewGameList, aListLoad, aListSave, aToolsIdxSearch, aToolsOptions, About3, servIdxSearch})
         a->setEnabled(false);
     aViewSearchList->setEnabled(false);
     addActions({servSetClipBoard, servSearchInList, servIdxSearch});
@@ -957,7 +959,8 @@ void TZorvalinAzeriDictionaries::SpeedButton3Click() {
 
 void TZorvalinAzeriDictionaries::SpeedButton2Click() {
     if (!GameForm) return;
-    const int available = V.ListMode != lmFull ? int(V.FilterList.size()) : V.EntryCounts(V.CurrentDictionary);
+    const int available =
+        V.ListMode != lmFull ? int(V.FilterList.size()) : V.EntryCounts(V.CurrentDictionary);
     if (available == 0) {
         GameForm->MessageBox(this, 307);
         return;

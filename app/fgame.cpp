@@ -172,9 +172,9 @@ TGameForm::TGameForm(Vocabulary& vocabulary, GameData& data, QWidget* parent)
         TColor color;
         TFontStyles style;
     };
-    const Design design[6] = {{10, clWindowText, 0},        {14, 0x00FFFF, fsBold},
-                              {10, Navy, fsBold},           {10, clMaroon, fsItalic},
-                              {10, clGreen, fsUnderline},   {10, clGreen, fsUnderline}};
+    const Design design[6] = {{10, clWindowText, 0},      {14, 0x00FFFF, fsBold},
+                              {10, Navy, fsBold},         {10, clMaroon, fsItalic},
+                              {10, clGreen, fsUnderline}, {10, clGreen, fsUnderline}};
     for (int i = 0; i < 6; ++i) {
         TFontInfo* f = ViewStyle1->GetItem(i);
         f->FontName = QStringLiteral("Arial");

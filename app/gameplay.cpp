@@ -65,7 +65,8 @@ bool TGamePlay::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool TGamePlay::AnswerKey(int key, Qt::KeyboardModifiers modifiers, const QString& typed) {
-    if (GameStopped || (key != Qt::Key_Return && key != Qt::Key_Enter) || heldModifiers(modifiers)) return false;
+    if (GameStopped || (key != Qt::Key_Return && key != Qt::Key_Enter) || heldModifiers(modifiers))
+        return false;
     const GameWordInfoRecord* word = currentWord();
     const bool correct = IsRightAnswer(typed, word ? word->Answer : QString());
     LastAnswerCorrect = correct;
@@ -168,7 +169,7 @@ QImage TGamePlay::ComposePicture(QSize size) {
     GameInfoRecord& g = game();
     const bool whole = g.Finished && g.WrongCount == 0;
     if (whole || !g.Composite.isNull())
-        g.Composite = ComposeGamePicture(g.Background, g.Foreground, GameColourToRgb(g.Picture.TransparentColor),
-                                         size, !whole);
+        g.Composite = ComposeGamePicture(g.Background, g.Foreground,
+                                         GameColourToRgb(g.Picture.TransparentColor), size, !whole);
     return g.Composite;
 }

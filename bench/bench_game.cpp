@@ -30,7 +30,8 @@ constexpr int kWords = 24; // the most pieces of the demo's covers
 
 QString benchRoot() {
     const QByteArray env = qgetenv("ZORV_BENCH_DIR");
-    return (env.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(env)) + QStringLiteral("/zorv-bench-game/");
+    return (env.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(env)) +
+           QStringLiteral("/zorv-bench-game/");
 }
 
 QString picturePath(int width, int height) {
@@ -84,8 +85,8 @@ void BM_DecodeJpeg(benchmark::State& state) {
         if (!platform::DecodeJpeg(jpeg, image)) state.SkipWithError("decoding failed");
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(double(state.range(0) * state.range(1)) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(double(state.range(0) * state.range(1)) / 1e6,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DecodeJpeg)->Args({550, 300})->Args({2000, 1500})->Unit(benchmark::kMillisecond);
 
@@ -170,10 +171,11 @@ void reportDjpeg() {
             platform::DecodeJpeg(jpeg, image);
         });
         const double theirs = bestMs(15, [&] { runDjpeg(file); });
-        std::printf("JPEG %dx%d (%lld bytes): DecodeJpeg %.2f ms; djpeg %.2f ms, less its start-up of %.2f ms: "
-                    "%.2f ms; ratio %.2f\n",
-                    size.width(), size.height(), static_cast<long long>(jpeg.size()), ours, theirs, startUp,
-                    theirs - startUp, ours / std::max(0.01, theirs - startUp));
+        std::printf(
+            "JPEG %dx%d (%lld bytes): DecodeJpeg %.2f ms; djpeg %.2f ms, less its start-up of %.2f ms: "
+            "%.2f ms; ratio %.2f\n",
+            size.width(), size.height(), static_cast<long long>(jpeg.size()), ours, theirs, startUp,
+            theirs - startUp, ours / std::max(0.01, theirs - startUp));
     }
 }
 

@@ -110,8 +110,8 @@ GameArticleReader::PartFile* GameArticleReader::part(int partId) {
     if (!slot) {
         slot = std::make_unique<PartFile>();
         if (!base_.isEmpty()) {
-            slot->file.setFileName(filecase::ResolveFileCase(folder_ + QString::fromLatin1(base_) +
-                                                             IntToStrZero(partId, 3) + QStringLiteral(".wbf")));
+            slot->file.setFileName(filecase::ResolveFileCase(
+                folder_ + QString::fromLatin1(base_) + IntToStrZero(partId, 3) + QStringLiteral(".wbf")));
             if (slot->file.open(QIODevice::ReadOnly)) {
                 slot->usable = true;
                 slot->size = slot->file.size();
@@ -169,7 +169,8 @@ QByteArray GameArticleReader::Article(int entry) {
 GameEntryPicker::GameEntryPicker(const GameWordSource& source, bool fromList) : total_(source.EntryCount()) {
     if (fromList) {
         list_ = source.FilterList;
-        list_.erase(std::remove_if(list_.begin(), list_.end(), [this](std::int32_t i) { return i < 0 || i >= total_; }),
+        list_.erase(std::remove_if(list_.begin(), list_.end(),
+                                   [this](std::int32_t i) { return i < 0 || i >= total_; }),
                     list_.end());
         std::sort(list_.begin(), list_.end());
         list_.erase(std::unique(list_.begin(), list_.end()), list_.end());
@@ -233,13 +234,14 @@ bool readGameBytes(const QString& path, qint64 offset, qint64 size, QByteArray& 
 
 } // namespace
 
-bool GameData::LoadForegroundPicture(GameInfoRecord& game, const QString& folder, const QString& base, int i) {
+bool GameData::LoadForegroundPicture(GameInfoRecord& game, const QString& folder, const QString& base,
+                                     int i) {
     if (i < 0) return false;
     const QString stem = MainSystemDir + folder + base;
     const QString data = filecase::ResolveFileCase(stem + QStringLiteral(".NOB"));
     QByteArray bytes;
-    if (!readGameBytes(filecase::ResolveFileCase(stem + QStringLiteral(".IDX")), qint64(i) * PictureRecordSize,
-                       PictureRecordSize, bytes))
+    if (!readGameBytes(filecase::ResolveFileCase(stem + QStringLiteral(".IDX")),
+                       qint64(i) * PictureRecordSize, PictureRecordSize, bytes))
         return false;
     PictureRecord record = PictureRecord::fromBytes(bytes.constData());
     // Negative offsets and lengths, and any past the end of the file, fail the reads.
@@ -266,12 +268,13 @@ bool GameData::LoadForegroundPicture(GameInfoRecord& game, const QString& folder
     return true;
 }
 
-bool GameData::LoadBackgroundPicture(GameInfoRecord& game, const QString& folder, const QString& base, int i) {
+bool GameData::LoadBackgroundPicture(GameInfoRecord& game, const QString& folder, const QString& base,
+                                     int i) {
     if (i < 0) return false;
     const QString stem = MainSystemDir + folder + base;
     QByteArray bytes;
-    if (!readGameBytes(filecase::ResolveFileCase(stem + QStringLiteral(".IDX")), qint64(i) * BackgroundRecordSize,
-                       BackgroundRecordSize, bytes))
+    if (!readGameBytes(filecase::ResolveFileCase(stem + QStringLiteral(".IDX")),
+                       qint64(i) * BackgroundRecordSize, BackgroundRecordSize, bytes))
         return false;
     const BackgroundRecord record = BackgroundRecord::fromBytes(bytes.constData());
     QByteArray picture;
@@ -288,28 +291,34 @@ bool GameData::LoadBackgroundPicture(GameInfoRecord& game, const QString& folder
 }
 
 void GameData::PickForegroundPicture(int& fg, int& bg, int& pieces, double fraction) {
-    if (fg < 0) fg = Random(std::int32_t(std::max<std::int64_t>(1, NearestEven(ForegroundPictureCount * fraction))));
-    if (bg < 0) bg = Random(std::int32_t(std::max<std::int64_t>(1, NearestEven(BackgroundPictureCount * fraction))));
+    if (fg < 0)
+        fg = Random(std::int32_t(std::max<std::int64_t>(1, NearestEven(ForegroundPictureCount * fraction))));
+    if (bg < 0)
+        bg = Random(std::int32_t(std::max<std::int64_t>(1, NearestEven(BackgroundPictureCount * fraction))));
     LoadForegroundPicture(Game, QStringLiteral("GAME/"), QStringLiteral("nobase"), fg);
     pieces = Game.PieceCount();
     ChosenForegroundPicture = fg;
     ChosenBackgroundPicture = bg;
 }
 
-bool GameData::NewGame(GameInfoRecord& game, int width, int height, int fg, int bg, const GameWordSource& words) {
+bool GameData::NewGame(GameInfoRecord& game, int width, int height, int fg, int bg,
+                       const GameWordSource& words) {
     const double total = words.EntryCount();
     const double available = words.Available();
     if (total <= 0 || available <= 0) return false;
     // A list shorter than the dictionary draws only from the front of the picture lists.
     if (fg < 0)
-        fg = Random(std::int32_t(std::max<std::int64_t>(1, NearestEven(available * ForegroundPictureCount / total))));
+        fg = Random(
+            std::int32_t(std::max<std::int64_t>(1, NearestEven(available * ForegroundPictureCount / total))));
     if (bg < 0)
-        bg = Random(std::int32_t(std::max<std::int64_t>(1, NearestEven(available * BackgroundPictureCount / total))));
+        bg = Random(
+            std::int32_t(std::max<std::int64_t>(1, NearestEven(available * BackgroundPictureCount / total))));
     // A picture that does not load leaves the previous one in place.
     LoadForegroundPicture(game, QStringLiteral("GAME/"), QStringLiteral("nobase"), fg);
     LoadBackgroundPicture(game, QStringLiteral("GAME/"), QStringLiteral("bkbase"), bg);
-    game.Composite = ComposeGamePicture(game.Background, game.Foreground,
-                                        GameColourToRgb(game.Picture.TransparentColor), QSize(width, height), true);
+    game.Composite =
+        ComposeGamePicture(game.Background, game.Foreground, GameColourToRgb(game.Picture.TransparentColor),
+                           QSize(width, height), true);
     game.WrongColor = GameWrongColour;
     game.Finished = false;
     game.RandomPhase = false;

@@ -65,10 +65,10 @@ struct GameWordInfoRecord {
 
 // The state of one game.
 struct GameInfoRecord {
-    QImage Composite;  // the picture as shown, the size of the picture area
-    QImage Background; // the picture being uncovered
-    QImage Foreground; // the cover, Format_RGB32; answered pieces are painted into it
-    PictureRecord Picture; // PieceCount is clamped to the piece table at load
+    QImage Composite;             // the picture as shown, the size of the picture area
+    QImage Background;            // the picture being uncovered
+    QImage Foreground;            // the cover, Format_RGB32; answered pieces are painted into it
+    PictureRecord Picture;        // PieceCount is clamped to the piece table at load
     std::vector<GamePoint> Seeds; // the piece table in file order: seed k (1-based) lies in piece k
     std::int32_t WrongColor = 0;
     BackgroundRecord BackRecord;

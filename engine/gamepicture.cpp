@@ -28,7 +28,8 @@ bool decodeBitmap(const QByteArray& bytes, QImage& image, QString* error) {
     const QSize size = reader.size();
     if (!size.isValid()) return fail(QStringLiteral("not a bitmap file"));
     if (!platform::PictureSizeAllowed(size.width(), size.height()))
-        return fail(QStringLiteral("a bitmap of %1 x %2 pixels is too large").arg(size.width()).arg(size.height()));
+        return fail(
+            QStringLiteral("a bitmap of %1 x %2 pixels is too large").arg(size.width()).arg(size.height()));
     QImage out;
     if (!reader.read(&out) || out.size() != size) return fail(reader.errorString());
     image = out.convertToFormat(QImage::Format_RGB32);
@@ -100,7 +101,8 @@ void FillPiece(QImage& picture, const GamePoint& seed, QRgb border, QRgb colour,
     }
 }
 
-QImage ComposeGamePicture(const QImage& background, const QImage& cover, QRgb key, QSize size, bool withCover) {
+QImage ComposeGamePicture(const QImage& background, const QImage& cover, QRgb key, QSize size,
+                          bool withCover) {
     QImage out(size, QImage::Format_RGB32);
     if (out.isNull()) return out;
     out.fill(Qt::black);

@@ -32,4 +32,5 @@ inline bool OnHatch(int x, int y) {
 // The picture area of `size`: the background stretched over it (black without one), then, when
 // `withCover`, the cover stretched pixel for pixel (nearest neighbour, so the key stays exact)
 // with its pixels of `key` letting the background through.
-QImage ComposeGamePicture(const QImage& background, const QImage& cover, QRgb key, QSize size, bool withCover);
+QImage ComposeGamePicture(const QImage& background, const QImage& cover, QRgb key, QSize size,
+                          bool withCover);

@@ -90,8 +90,8 @@ TEST(GamePlay, OnlyAPlainKeyWhileStoppedStartsAGame) {
         int key;
         Qt::KeyboardModifiers modifiers;
     };
-    const Key nothing[] = {{Qt::Key_A, Qt::ShiftModifier},   {Qt::Key_X, Qt::ControlModifier},
-                           {Qt::Key_X, Qt::AltModifier},     {Qt::Key_Shift, Qt::ShiftModifier},
+    const Key nothing[] = {{Qt::Key_A, Qt::ShiftModifier},    {Qt::Key_X, Qt::ControlModifier},
+                           {Qt::Key_X, Qt::AltModifier},      {Qt::Key_Shift, Qt::ShiftModifier},
                            {Qt::Key_Control, Qt::NoModifier}, {Qt::Key_Alt, Qt::NoModifier},
                            {Qt::Key_Meta, Qt::NoModifier}};
     for (const Key& k : nothing) {

@@ -112,8 +112,9 @@ struct GameFolder {
     std::unique_ptr<Vocabulary> v;
 
     explicit GameFolder(const QVector<zdata::GameForeground>& covers = {GridForeground(2, 2)},
-                        const QVector<zdata::GameBackground>& pictures = {SceneBackground(60, 40, qRgb(0, 90, 0), false),
-                                                                          SceneBackground(64, 48, qRgb(0, 0, 160), true)}) {
+                        const QVector<zdata::GameBackground>& pictures = {
+                            SceneBackground(60, 40, qRgb(0, 90, 0), false),
+                            SceneBackground(64, 48, qRgb(0, 0, 160), true)}) {
         for (const QByteArray* source : {&Words, &NoTranslations, &OneWord, &TwoWords})
             folder.addDictionary(*source);
         folder.writeGroups();
@@ -122,7 +123,9 @@ struct GameFolder {
         for (int d = 2; d <= 5; ++d)
             v->LoadDictionary(d, BitSet256::of({0}));
     }
-    QString game(const char* name) const { return folder.path(QStringLiteral("GAME/") + QLatin1String(name)); }
+    QString game(const char* name) const {
+        return folder.path(QStringLiteral("GAME/") + QLatin1String(name));
+    }
 };
 
 // A generator that gives the queued numbers first, then 0; it records every bound it was asked for.
@@ -156,7 +159,8 @@ struct Snapshot {
     BackgroundRecord back;
     QImage foreground, background;
     explicit Snapshot(const GameInfoRecord& g)
-        : picture(g.Picture), seeds(g.Seeds), back(g.BackRecord), foreground(g.Foreground), background(g.Background) {}
+        : picture(g.Picture), seeds(g.Seeds), back(g.BackRecord), foreground(g.Foreground),
+          background(g.Background) {}
     bool same(const GameInfoRecord& g) const {
         return std::memcmp(&picture, &g.Picture, sizeof picture) == 0 && seeds == g.Seeds &&
                std::memcmp(&back, &g.BackRecord, sizeof back) == 0 && foreground == g.Foreground &&
@@ -243,8 +247,10 @@ TEST(GameFiles, HostileFilesLeaveTheGameWhole) {
     };
     const QVector<zdata::GameBackground> plain{SceneBackground(8, 8, qRgb(7, 7, 7), false)};
     const Case cases[] = {
-        {"missing index file", true, plain, [](const GameFolder& f) { return QFile::remove(f.game("nobase.IDX")); }},
-        {"missing data file", false, plain, [](const GameFolder& f) { return QFile::remove(f.game("bkbase.BOB")); }},
+        {"missing index file", true, plain,
+         [](const GameFolder& f) { return QFile::remove(f.game("nobase.IDX")); }},
+        {"missing data file", false, plain,
+         [](const GameFolder& f) { return QFile::remove(f.game("bkbase.BOB")); }},
         {"index file cut inside the record", true, plain,
          [](const GameFolder& f) { return zdata::faults::truncateFile(f.game("nobase.IDX"), 24); }},
         {"negative offset", true, plain, patch("nobase.IDX", POffset, 0xFFFFFFF0u)},
@@ -671,8 +677,8 @@ TEST(GameTexts, PromptsAndSolutionsRenderCentredInTheirBlocks) {
     EXPECT_EQ(g.items(), QStringList({"1: ", "1: ", QStringLiteral("%1:sea").arg(s1)}));
     EXPECT_TRUE(g.view.ItemList()[2].Info.Centered);
     ShowGameText(v, 1, g.view, &word);
-    EXPECT_EQ(g.items(), QStringList({"1: ", "1: ", QStringLiteral("%1:dəniz ").arg(s10 + 21), "1: ",
-                                      QStringLiteral("%1:sea").arg(s1 + 21)}));
+    EXPECT_EQ(g.items(), QStringList({"1: ", "1: ", QStringLiteral("%1:dəniz ").arg(s10 + 21),
+                                      "1: ", QStringLiteral("%1:sea").arg(s1 + 21)}));
     // The closing text keeps the style left in force.
     ShowGameText(v, 2, g.view, nullptr);
     EXPECT_EQ(g.items(), QStringList({"1: ", "1: ", QStringLiteral("%1:Congratulations!").arg(s1 + 21)}));

@@ -100,7 +100,8 @@ inline bool WriteGameFiles(const QString& programDir, const QVector<zdata::GameF
                                                              {"GAME/bkbase.BOB", &files.BkbaseBob}};
     for (const auto& [name, bytes] : all) {
         QFile f(dir.filePath(QString::fromLatin1(name)));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(*bytes) != bytes->size()) return false;
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(*bytes) != bytes->size())
+            return false;
     }
     return true;
 }

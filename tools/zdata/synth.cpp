@@ -329,7 +329,8 @@ bool writeSynthetic(const SynthOptions& o, const QString& programDir, SynthStats
     for (std::uint32_t i : order) {
         const int part = partOf[i];
         const int target = int(o.articleBytes * (0.5 + rng.unit()));
-        maker.make(article, pool.data() + at[i], len[i], target, i % std::uint32_t(o.translationEvery) == 0, rng);
+        maker.make(article, pool.data() + at[i], len[i], target, i % std::uint32_t(o.translationEvery) == 0,
+                   rng);
         if (offsets[size_t(part)] + qint64(article.size()) > INT32_MAX)
             return fail(QStringLiteral("a part above 2 GB"));
         std::memset(record, 0, sizeof record);
