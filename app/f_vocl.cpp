@@ -399,7 +399,7 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     connect(servSetClipBoard, &QAction::triggered, this, [this] { servSetClipBoardExecute(); });
     connect(servSearchInList, &QAction::triggered, this, [this] { servSearchInListExecute(); });
 
-    // The windows of these commands (game, search, options, about, list files) are not built yet.
+    // The windows of these commands (search, options, about, list files) are not built yet.
     connect(aToolsGame, &QAction::triggered, this, [this] { aToolsGameExecute(); });
     for (QAction* a :
          {aViewGameList, aListLoad, aListSave, aToolsIdxSearch, aToolsOptions, About3, servIdxSearch})
