@@ -10,14 +10,9 @@
 #include "foundation/langdata.h"
 #include "foundation/options.h"
 #include "platform/fakes.h"
-#include "tools/zdata/formats.h"
-#include "tools/zdata/langfile_writer.h"
-#include "tools/zdata/source.h"
+#include "tests/support/programfolder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QMap>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -100,53 +95,7 @@ caption.en = Main vocabulary
 {lvl 1}{s11}zebra
 )";
 
-class ProgramFolder {
-public:
-    ProgramFolder() {
-        QDir root(tmp_.path());
-        for (const char* sub : {"DICT", "DICT/INDEX", "NOTEPADS", "GAME"})
-            root.mkpath(QString::fromLatin1(sub));
-    }
-    QString dir() const { return tmp_.path() + QLatin1Char('/'); }
-    QString path(const QString& relative) const { return dir() + relative; }
-
-    void addDictionary(const QByteArray& source) {
-        zdata::CompiledDictionary out;
-        zdata::Diagnostics diags;
-        const bool ok = zdata::compileDictionarySource(source, QStringLiteral("test.txt"), dir(),
-                                                       zdata::CompileOptions{}, out, diags);
-        ASSERT_TRUE(ok) << zdata::diagnosticsText(diags).toStdString();
-        QString error;
-        ASSERT_TRUE(zdata::writeDictionary(out, dir() + QStringLiteral("DICT/"), &error))
-            << error.toStdString();
-        descriptors_[out.number] = out.descriptor;
-    }
-    void writeGroups() {
-        QVector<zdata::DescriptorRec> all;
-        for (int n = 1; n <= 10; ++n)
-            all.push_back(descriptors_.contains(n) ? descriptors_[n] : zdata::builtinDescriptor(n));
-        writeFile(QStringLiteral("groups.dgi"), zdata::groupsFile(all));
-    }
-    void writeLanguage(const QString& name, int codePage, const QMap<int, QString>& strings) {
-        QString error;
-        const QByteArray bytes = zdata::buildLangFile(codePage, strings, &error);
-        ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
-        writeFile(name + QStringLiteral(".int"), bytes);
-    }
-    void writeFile(const QString& relative, const QByteArray& bytes) const {
-        QFile f(path(relative));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-    QByteArray readFile(const QString& relative) const {
-        QFile f(path(relative));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-private:
-    QTemporaryDir tmp_;
-    QMap<int, zdata::DescriptorRec> descriptors_;
-};
+using testsupport::ProgramFolder;
 
 inline QMap<int, QString> EnglishStrings() {
     return {{1, QStringLiteral("English")},

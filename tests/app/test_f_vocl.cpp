@@ -9,6 +9,7 @@
 #include "foundation/codepages.h"
 #include "platform/keyboard.h"
 #include "platform/traits.h"
+#include "tests/support/testsupport.h"
 #include "tools/zdata/faults.h"
 
 #include <QAction>
@@ -21,9 +22,6 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QToolButton>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace apptest;
 
@@ -305,15 +303,8 @@ TEST_F(Window, AUserListThatCannotBeSavedKeepsItsMarksWhenAPartIsSwitched) {
     app.W->aListAdd->trigger();
     {
         // The save before the reload fails as on a full disk; the older file stays.
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit limit = old;
-        limit.rlim_cur = 100;
-        setrlimit(RLIMIT_FSIZE, &limit);
+        testsupport::FileSizeLimit full(100);
         part1->click();
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
     }
     ASSERT_TRUE(part1->isChecked());
     app.type(QStringLiteral("çay"));

@@ -1,5 +1,7 @@
 #include "engine/fsorting.h"
 
+#include "tests/support/testsupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,11 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 using fsorting::FileSorter;
@@ -371,15 +371,12 @@ TEST(SortFile, WriteFailureKeepsTheInputAndRemovesRuns) {
         const QString file = dir.filePath(QStringLiteral("x.TMP"));
         const Bytes input = makeRecords(30000, 79, 79, Shape::Random, 11);
         writeAll(file, input);
-        struct rlimit old {};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old;
-        small.rlim_cur = 100000; // below one run of the default budget and below the merged output
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool ok = FileSorter(budget).SortFile(file, false, 79, 79);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
+        bool ok = true;
+        {
+            // Below one run of the default budget and below the merged output.
+            testsupport::FileSizeLimit full(100000);
+            ok = FileSorter(budget).SortFile(file, false, 79, 79);
+        }
         EXPECT_FALSE(ok);
         EXPECT_TRUE(readAll(file) == input);
         EXPECT_TRUE(leftovers(dir).isEmpty()) << leftovers(dir).join(' ').toStdString();

@@ -3,6 +3,7 @@
 #include "engine/dicttables.h"
 #include "foundation/password.h"
 #include "tests/engine/indexfixture.h"
+#include "tests/support/programfolder.h"
 #include "tests/support/testsupport.h"
 #include "tools/zdata/formats.h"
 #include "tools/zdata/source.h"
@@ -172,23 +173,10 @@ TEST(FoldIndexWord, ByLanguage) {
 // ---------------------------------------------------------------------------------------------
 // Dictionaries written by the data writer.
 
-class Folder {
+class Folder : public testsupport::ProgramFolder {
 public:
-    Folder() { QDir(tmp_.path()).mkpath(QStringLiteral("DICT/INDEX")); }
-    QString dir() const { return tmp_.path() + QLatin1Char('/'); }
-    QString dict() const { return dir() + QStringLiteral("DICT/"); }
     QString index() const { return dir() + QStringLiteral("DICT/INDEX/"); }
-
-    zdata::CompiledDictionary add(const QByteArray& source) {
-        zdata::CompiledDictionary out;
-        zdata::Diagnostics diags;
-        const bool ok = zdata::compileDictionarySource(source, QStringLiteral("test.txt"), dir(),
-                                                       zdata::CompileOptions{}, out, diags);
-        EXPECT_TRUE(ok) << zdata::diagnosticsText(diags).toStdString();
-        QString error;
-        EXPECT_TRUE(zdata::writeDictionary(out, dict(), &error)) << error.toStdString();
-        return out;
-    }
+    zdata::CompiledDictionary add(const QByteArray& source) { return addDictionary(source); }
 
     IndexBuildRequest request(const zdata::CompiledDictionary& d, int partId) const {
         const QString base = QString::fromLatin1(d.descriptor.BaseName);
@@ -204,9 +192,6 @@ public:
     }
 
     QStringList files() const { return QDir(index()).entryList(QDir::Files, QDir::Name); }
-
-private:
-    QTemporaryDir tmp_;
 };
 
 // English-Azerbaijani, headwords in 1250; part 0 English text, part 1 Russian text.

@@ -2,13 +2,11 @@
 // search-result marks.
 #include "enginefixture.h"
 
+#include "tests/support/testsupport.h"
 #include "tools/zdata/faults.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace enginetest;
 
@@ -195,27 +193,6 @@ TEST(UserLists, MarksSurviveAReloadWithoutAListsFolder) {
     EXPECT_EQ(marksOf(&e.marks()), bytesOf({0, 1, 1, 1, 0}));
 }
 
-// Holds the size of the files this process may write below one list file while it lives, so
-// that a save fails the way a full disk makes it fail (also for root, unlike permissions).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 TEST(UserLists, MarksSurviveAReloadWhenTheListCannotBeSaved) {
     Engine e;
     e.setMarks(bytesOf({1, 0, 0, 0, 0}));
@@ -226,7 +203,7 @@ TEST(UserLists, MarksSurviveAReloadWhenTheListCannotBeSaved) {
     // Marks made after that save; the save before the reload fails and leaves the old file.
     e.setMarks(bytesOf({1, 1, 1, 1, 1}));
     {
-        FileSizeLimit full(100);
+        testsupport::FileSizeLimit full(100);
         e.v->SaveNotepad(3, e.marks(), e.npl());
     }
     ASSERT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl"), saved);

@@ -8,10 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cstdlib>
 #include <limits>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 using testsupport::readFile;
@@ -209,9 +208,7 @@ TEST_F(RecFilesTest, WriteWholeFileFailingMidWayKeepsTheOldFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString target = path("f30");
     const auto writeUnderLimit = [&target] {
-        struct rlimit limit = {50, 50};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, SIG_IGN);
+        testsupport::FileSizeLimit full(50);
         const qint64 result = WriteWholeFile(QByteArray(100, 'x'), target);
         std::_Exit(result == -1 ? 0 : 1);
     };

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 namespace testsupport {
 
 // Whole file as bytes; empty when it cannot be read.
@@ -12,5 +14,20 @@ QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& data);
 // Bytes from a hex text with optional spaces: "c6 6c 69".
 QByteArray hex(const char* text);
+
+// While it lives, no file this process writes may grow past `bytes`: a write beyond fails the way
+// a full disk makes it fail (also for root, unlike permissions), without the signal that would
+// end the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
 
 } // namespace testsupport

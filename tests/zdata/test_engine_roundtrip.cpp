@@ -2,29 +2,13 @@
 // found by its own key, every article reads back, and a user list written here loads there.
 #include "engine/vocldata.h"
 #include "foundation/password.h"
+#include "tests/support/programfolder.h"
 #include "tests/zdata/zdatatest.h"
 #include "tools/zdata/formats.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
-namespace {
-
-struct Folder {
-    QTemporaryDir tmp;
-    QString dir() const { return tmp.path() + QLatin1Char('/'); }
-    Folder() {
-        for (const char* sub : {"DICT", "DICT/INDEX", "NOTEPADS", "GAME"})
-            QDir(tmp.path()).mkpath(QLatin1String(sub));
-    }
-    void write(const QVector<zdata::DescriptorRec>& all) const {
-        QFile f(dir() + QStringLiteral("groups.dgi"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(zdata::groupsFile(all));
-    }
-};
-
-} // namespace
+using testsupport::ProgramFolder;
 
 TEST(EngineRoundTrip, ShippedSourcesLoadAndLookUp) {
     const QDir data(QStringLiteral(ZORV_SOURCE_DIR "/data/dict"));
@@ -32,14 +16,11 @@ TEST(EngineRoundTrip, ShippedSourcesLoadAndLookUp) {
         SCOPED_TRACE(file.toStdString());
         const auto r = zdatatest::compile(zdatatest::readAll(data.filePath(file)), data.path(), true);
         ASSERT_TRUE(r.ok) << r.text().toStdString();
-        Folder f;
+        ProgramFolder f;
         QString error;
-        ASSERT_TRUE(zdata::writeDictionary(r.dict, f.dir() + QStringLiteral("DICT"), &error))
-            << error.toStdString();
-        QVector<zdata::DescriptorRec> all;
-        for (int n = 1; n <= r.dict.number; ++n)
-            all << (n == r.dict.number ? r.dict.descriptor : zdata::builtinDescriptor(n));
-        f.write(all);
+        ASSERT_TRUE(zdata::writeDictionary(r.dict, f.dict(), &error)) << error.toStdString();
+        f.setDescriptor(r.dict.number, r.dict.descriptor);
+        f.writeGroups(r.dict.number);
 
         Vocabulary v(f.dir());
         v.StartUp();
@@ -74,15 +55,14 @@ TEST(EngineRoundTrip, UserListOfTheListLayoutLoads) {
         zdatatest::compile(zdatatest::source("@ a\n{s2}x\n@ c\n{s2}x\n@ e\n{s2}x\n%part 2\ncaption = İki\n"
                                              "@ b\n{s2}x\n@ d\n{s2}x\n"));
     ASSERT_TRUE(r.ok) << r.text().toStdString();
-    Folder f;
+    ProgramFolder f;
     QString error;
-    ASSERT_TRUE(zdata::writeDictionary(r.dict, f.dir() + QStringLiteral("DICT"), &error));
-    f.write({zdata::builtinDescriptor(1), r.dict.descriptor});
-    QFile list(f.dir() + QStringLiteral("NOTEPADS/t.npl"));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write(
+    ASSERT_TRUE(zdata::writeDictionary(r.dict, f.dict(), &error));
+    f.setDescriptor(2, r.dict.descriptor);
+    f.writeGroups(2);
+    f.writeFile(
+        QStringLiteral("NOTEPADS/t.npl"),
         zdata::notepadFromMarks(2, {{0, 3}, {2, 2}}, {0, 2, 0, 2, 0}, QByteArray("\x01\x00\x00\x01\x01", 5)));
-    list.close();
 
     Vocabulary v(f.dir());
     v.StartUp();
