@@ -532,14 +532,14 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
         connect(item, &QAction::triggered, this, [this, item] { Dictionary81Click(item); });
     }
 
-    V.CurrentDictionary = 1;
+    V.SetCurrentDictionary(1);
     DictGroupsCB->setCurrentIndex(ChooserDictionaries.empty() ? -1 : 0);
     RestoreSystemOptions();
 
     if (!ChooserDictionaries.empty()) {
         int i = 0;
         for (size_t k = 0; k < ChooserDictionaries.size(); ++k)
-            if (ChooserDictionaries[k] == V.CurrentDictionary) {
+            if (ChooserDictionaries[k] == V.CurrentDictionary()) {
                 i = int(k);
                 break;
             }
@@ -632,9 +632,9 @@ void TZorvalinAzeriDictionaries::RestoreSystemOptions() {
     placeToolbar(ToolBar2, p2.x(), p2.y(), bars[1].Visible);
 
     const int group = SystemOptions.CurrentLangGroup;
-    V.CurrentDictionary = group >= 1 && group <= V.DictionaryCount ? group : 1;
+    V.SetCurrentDictionary(group >= 1 && group <= V.DictionaryCount ? group : 1);
     SpeedButtons[0]->setChecked(true);
-    SystemOptions.CurrentLangGroup = V.CurrentDictionary;
+    SystemOptions.CurrentLangGroup = V.CurrentDictionary();
 }
 
 void TZorvalinAzeriDictionaries::SetSystemOptions() {
@@ -655,7 +655,7 @@ void TZorvalinAzeriDictionaries::SetSystemOptions() {
     if (SystemOptions.AutoSaveState) {
         SystemOptions.ToolbarsCoords[0] = {ToolBar1->x(), ToolBar1->y(), !ToolBar1->isHidden()};
         SystemOptions.ToolbarsCoords[1] = {ToolBar2->x(), ToolBar2->y(), !ToolBar2->isHidden()};
-        SystemOptions.CurrentLangGroup = V.CurrentDictionary;
+        SystemOptions.CurrentLangGroup = V.CurrentDictionary();
         SystemOptions.CurrentItemIndex = Grid()->Row();
         SystemOptions.CurrentBoxWord = TntEdit1->text();
         SystemOptions.CurrentBoxWordLen = std::int32_t(TntEdit1->text().size());
@@ -814,7 +814,7 @@ void TZorvalinAzeriDictionaries::TntEdit1Change() {
 }
 
 void TZorvalinAzeriDictionaries::ListWordChanged(const QString& text) {
-    const int d = V.CurrentDictionary;
+    const int d = V.CurrentDictionary();
     QByteArray key = V.ToDictionaryCodePage(d, WideTrim(text));
     const bool is1254 = V.IsDictionaryNumber(d) && V.Dictionaries[size_t(d)].CodePage == 1254;
     key = is1254 ? LatCaseMode(key, 2) : CyrCaseMode(key, 2);
@@ -826,22 +826,22 @@ void TZorvalinAzeriDictionaries::Frame11DrawGrid1Click() {
     const int r = Grid()->Row();
     int n = -1;
     if (r >= 0 && Grid()->RowCount() > 0) {
-        if (V.ListMode != lmFull)
-            n = r < int(V.FilterList.size()) ? V.FilterList[size_t(r)] : -1;
+        if (V.ListMode() != lmFull)
+            n = r < int(V.FilterList().size()) ? V.FilterList()[size_t(r)] : -1;
         else
             n = r;
     }
-    Frame21->SetWordInfo(n >= 0 && n < V.EntryCounts(V.CurrentDictionary) ? n : -1);
+    Frame21->SetWordInfo(n >= 0 && n < V.EntryCounts(V.CurrentDictionary()) ? n : -1);
 }
 
 void TZorvalinAzeriDictionaries::RefreshVoclScreen(int Row) {
-    const int k = V.SetupPartButtons(V.CurrentDictionary);
+    const int k = V.SetupPartButtons(V.CurrentDictionary());
     const int separatorLeft = k > 0 ? SubDictTSB[size_t(k - 1)]->geometry().right() + 1 : 0;
     ToolButton4->move(separatorLeft, 0);
     DictGroupsCB->move(ToolButton4->geometry().right() + 1, 0);
     ToolBar2->resize(DictGroupsCB->geometry().right() + 1 + 5, ToolBar2->height());
 
-    const int c = V.ListMode != lmFull ? int(V.FilterList.size()) : V.EntryCounts(V.CurrentDictionary);
+    const int c = V.ListMode() != lmFull ? int(V.FilterList().size()) : V.EntryCounts(V.CurrentDictionary());
     Grid()->SetRowCount(c);
     Grid()->SetRow(c > 0 && Row >= 0 && Row < Grid()->RowCount() ? Row : 0);
     if (c > 0 && Grid()->Row() >= 0)
@@ -859,27 +859,26 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
     const int index = DictGroupsCB->currentIndex();
     if (index < 0 || size_t(index) >= ChooserDictionaries.size()) return;
     const int d = ChooserDictionaries[size_t(index)];
-    V.CurrentDictionary = d;
+    V.SetCurrentDictionary(d);
     DictionaryDescriptor& desc = V.Dictionaries[size_t(d)];
     if (desc.Loaded == 0) V.LoadDictionary(d, desc.EnabledParts);
 
     if (V.EntryCounts(d) > 0 && SystemOptions.SynchronizeLayout) ActivateDictionaryLayout(V, d);
 
-    if (!V.SearchResults[size_t(d)].empty()) {
+    if (!V.SearchResults(d).empty()) {
         SpeedButtons[7]->setEnabled(true);
         aViewSearchList->setEnabled(true);
     } else {
         SpeedButtons[7]->setEnabled(false);
         aViewSearchList->setEnabled(false);
-        if (V.ListMode == lmSearchList) {
-            V.ListMode = lmFull;
+        if (V.ListMode() == lmSearchList) {
+            V.SetListMode(lmFull);
             if (FollowInputWord) {
                 SpeedButtons[0]->setChecked(true);
                 aViewFull->setChecked(true);
             }
         }
     }
-    if (V.ListMode != lmFull) V.BuildFilterList();
 
     const QList<QAction*> items = Dictionariesgroup1->actions();
     if (index < items.size()) items[index]->setChecked(true);
@@ -901,7 +900,7 @@ void TZorvalinAzeriDictionaries::Dictionary81Click(QAction* item) {
 
 void TZorvalinAzeriDictionaries::SubDict1_SBClick(QToolButton* button) {
     const int p = button->property("Tag").toInt();
-    const int d = V.CurrentDictionary;
+    const int d = V.CurrentDictionary();
     if (!V.IsDictionaryNumber(d)) return;
     V.Dictionaries[size_t(d)].EnabledParts.toggle(p);
     ReloadVocl(d);
@@ -917,40 +916,25 @@ void TZorvalinAzeriDictionaries::ReloadVocl(int Number) {
         const QString path = V.NotepadPath(Number);
         if (!path.isEmpty()) V.SaveNotepad(Number, *marks, path);
     }
+    // The reload marks the search results anew and keeps the list in force right.
     V.LoadDictionary(Number, V.Dictionaries[size_t(Number)].EnabledParts);
-    switch (V.ListMode) {
-    case lmUserList:
-        V.BuildFilterList();
-        break;
-    case lmSearchList:
-        V.MarkSearchResults(Number);
-        V.BuildFilterList();
-        break;
-    default:
-        break;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Lists
 
 void TZorvalinAzeriDictionaries::SpeedButton1Click(int tag) {
-    V.ListMode = std::uint8_t(tag & 0xFF);
-    if (V.ListMode == lmUserList || V.ListMode == lmSearchList) V.BuildFilterList();
-    if (V.ListMode == lmFull) aViewFull->setChecked(true);
-    if (V.ListMode == lmUserList) aViewUserList->setChecked(true);
+    V.SetListMode(std::uint8_t(tag & 0xFF));
+    if (V.ListMode() == lmFull) aViewFull->setChecked(true);
+    if (V.ListMode() == lmUserList) aViewUserList->setChecked(true);
     FormActivate();
     RefreshVoclScreen(0);
     TntEdit1Change();
 }
 
 void TZorvalinAzeriDictionaries::SpeedButton3Click() {
-    if (NotepadARRAY* marks = V.ListMarks(lmUserList, V.CurrentDictionary))
-        std::fill(marks->begin(), marks->end(), 0);
-    if (V.ListMode == lmUserList) {
-        V.BuildFilterList();
-        Grid()->SetRowCount(int(V.FilterList.size()));
-    }
+    V.ClearListMarks(lmUserList, V.CurrentDictionary());
+    if (V.ListMode() == lmUserList) Grid()->SetRowCount(int(V.FilterList().size()));
     Grid()->viewport()->update();
 }
 

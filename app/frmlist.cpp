@@ -174,17 +174,17 @@ TFrame1::TFrame1(Vocabulary& vocabulary, QWidget* parent) : QFrame(parent), V(vo
 }
 
 bool TFrame1::RowText(int row, QString& text, bool& marked) const {
-    const int d = V.CurrentDictionary;
+    const int d = V.CurrentDictionary();
     const DictionaryTablesPtr tables = V.Tables(d);
     if (row < 0 || row >= tables->EntryCount()) return false;
-    if (V.ListMode != lmFull && row >= int(V.FilterList.size())) return false;
-    const int index = V.ListMode == lmFull ? row : V.FilterList[size_t(row)];
+    if (V.ListMode() != lmFull && row >= int(V.FilterList().size())) return false;
+    const int index = V.ListMode() == lmFull ? row : V.FilterList()[size_t(row)];
     const WordEntry* entry = tables->entry(index);
     if (!entry) return false;
     const int codePage = V.IsDictionaryNumber(d) ? V.Dictionaries[size_t(d)].CodePage : 0;
     text = DecodeText(entry->Headword(), std::uint16_t(codePage));
     marked = false;
-    if (V.ListMode == lmFull) {
+    if (V.ListMode() == lmFull) {
         const NotepadARRAY* marks = V.ListMarks(lmUserList, d);
         marked = marks && size_t(index) < marks->size() && (*marks)[size_t(index)] != 0;
     }
@@ -195,8 +195,8 @@ void TFrame1::DrawGrid1DrawCell(QPainter& painter, int row, const QRect& rect, b
     QString headword;
     bool marked = false;
     if (!RowText(row, headword, marked)) return;
-    const DictionaryTablesPtr tables = V.Tables(V.CurrentDictionary);
-    const int index = V.ListMode == lmFull ? row : V.FilterList[size_t(row)];
+    const DictionaryTablesPtr tables = V.Tables(V.CurrentDictionary());
+    const int index = V.ListMode() == lmFull ? row : V.FilterList()[size_t(row)];
     const WordEntry* entry = tables->entry(index);
 
     QColor background = winColor(0xFFFFFF);
@@ -227,24 +227,21 @@ void TFrame1::DrawGrid1DrawCell(QPainter& painter, int row, const QRect& rect, b
 }
 
 void TFrame1::AddToList(int Row, std::uint8_t Op) {
-    const int d = V.CurrentDictionary;
-    NotepadARRAY* marks = V.ListMarks(lmUserList, d);
+    const int d = V.CurrentDictionary();
+    const NotepadARRAY* marks = V.ListMarks(lmUserList, d);
     if (!marks || Row < 0) return;
-    const int entries = V.EntryCounts(d);
-    if (marks->size() < size_t(entries)) marks->resize(size_t(entries), 0);
-    if (V.ListMode == lmUserList && Op <= 1 && Row < int(V.FilterList.size())) {
-        const int e = V.FilterList[size_t(Row)];
-        V.FilterList.erase(V.FilterList.begin() + Row);
-        DrawGrid1->SetRowCount(int(V.FilterList.size()));
+    const auto isMarked = [marks](int e) { return size_t(e) < marks->size() && (*marks)[size_t(e)] != 0; };
+    if (V.ListMode() == lmUserList && Op <= 1 && Row < int(V.FilterList().size())) {
+        // The entry leaves the list, and with it its row.
+        const int e = V.FilterList()[size_t(Row)];
+        V.SetListMark(lmUserList, d, e, Op == 0 && !isMarked(e));
+        DrawGrid1->SetRowCount(int(V.FilterList().size()));
         const int c = DrawGrid1->Row();
         // Keeps the same entry current when a row above it goes.
         if (Row <= c && c < DrawGrid1->RowCount() - 1 && c != 0) DrawGrid1->SetRow(c - 1);
         if (OnGridClick) OnGridClick();
-        if (e >= 0 && size_t(e) < marks->size())
-            (*marks)[size_t(e)] = Op == 0 ? std::uint8_t(1 - ((*marks)[size_t(e)] != 0 ? 1 : 0)) : 0;
-    } else if (V.ListMode == lmFull && Row < entries) {
-        std::uint8_t& m = (*marks)[size_t(Row)];
-        m = Op == 0 ? (m != 0 ? 0 : 1) : Op == 1 ? 0 : 1;
+    } else if (V.ListMode() == lmFull && Row < V.EntryCounts(d)) {
+        V.SetListMark(lmUserList, d, Row, Op == 0 ? !isMarked(Row) : Op == 2);
     } else {
         return;
     }

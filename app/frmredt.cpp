@@ -135,7 +135,7 @@ void TFrame2::SetWordInfo(int Index) {
         ArticleView1->update();
         return;
     }
-    const int d = V.CurrentDictionary;
+    const int d = V.CurrentDictionary();
     const DictionaryTablesPtr tables = V.Tables(d);
     if (tables->EntryCount() == 0) return;
     const WordEntry* found = tables->entry(Index);
@@ -143,10 +143,10 @@ void TFrame2::SetWordInfo(int Index) {
     const WordEntry entry = *found;
     const int P = entry.PartId();
     QByteArray text;
-    if (V.ListMode == lmSearchList) {
+    if (V.ListMode() == lmSearchList) {
         const int pos = tables->partPosition(P);
         if (V.IsDictionaryNumber(d)) {
-            for (const SearchResultRecord& r : V.SearchResults[size_t(d)]) {
+            for (const SearchResultRecord& r : V.SearchResults(d)) {
                 if (r.PartId != P || r.Hits.empty()) continue;
                 const int h = r.Hits.front().EntryOrdinal;
                 if (h >= 1 && tables->entryIndex(pos, h) == Index) {

@@ -60,9 +60,9 @@ void Vocabulary::ShutDown() {
             NotepadARRAY().swap(m);
     for (auto& kept : keptMarks_)
         kept = NotepadBlocks{};
-    for (auto& r : SearchResults)
+    for (auto& r : searchResults_)
         SearchResultsArray().swap(r);
-    FilterList.clear();
+    filterList_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -140,11 +140,6 @@ DictionaryTablesPtr Vocabulary::Tables(int d) const {
     return tables_[size_t(d)];
 }
 
-NotepadARRAY* Vocabulary::ListMarks(int list, int d) {
-    if (list < 1 || list > 3 || !IsDictionaryNumber(d)) return nullptr;
-    return &marks_[size_t(list)][size_t(d)];
-}
-
 const NotepadARRAY* Vocabulary::ListMarks(int list, int d) const {
     if (list < 1 || list > 3 || !IsDictionaryNumber(d)) return nullptr;
     return &marks_[size_t(list)][size_t(d)];
@@ -170,7 +165,7 @@ void Vocabulary::ResetDictionaries() {
         if (old->EntryCount() == 0) continue;
         tables_[size_t(d)] = WithoutEntries(*old);
     }
-    CurrentDictionary = 1;
+    SetCurrentDictionary(1);
 }
 
 void Vocabulary::LoadAllDictionaries() {
@@ -213,7 +208,8 @@ void Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
         ApplyNotepadBlocks(*t, game, gameMarks);
     else
         gameMarks.clear();
-    if (!SearchResults[size_t(d)].empty() || !marks_[lmSearchList][size_t(d)].empty()) MarkSearchResults(d);
+    if (!searchResults_[size_t(d)].empty() || !marks_[lmSearchList][size_t(d)].empty()) MarkSearchResults(d);
+    if (d == currentDictionary_) BuildFilterList();
 
     if (result.status != TablesStatus::Loaded) return;
     Dictionaries[size_t(d)].Loaded = 1;
@@ -236,7 +232,7 @@ void Vocabulary::CloseDictionaries() {
         tables_[size_t(d)] = WithoutEntries(*old);
         Dictionaries[size_t(d)].Loaded = 0;
     }
-    CurrentDictionary = 1;
+    SetCurrentDictionary(1);
 }
 
 int Vocabulary::SetupPartButtons(int d) {
@@ -280,7 +276,7 @@ int Vocabulary::FindEntry(const QByteArray& query, int d) const {
     const DictionaryTables& t = *tp;
     const int n = t.EntryCount();
     if (n == 0) return 0;
-    if (ListMode != lmFull) return FindFilteredEntry(query, d);
+    if (listMode_ != lmFull) return FindFilteredEntry(query, d);
     if (query.isEmpty()) return 0;
     const bool is1254 = IsCodePage1254(Dictionaries[size_t(d)].CodePage);
     const WordEntry* entries = t.Entries.data();
@@ -293,12 +289,12 @@ int Vocabulary::FindEntry(const QByteArray& query, int d) const {
 
 int Vocabulary::FindFilteredEntry(const QByteArray& query, int d) const {
     if (query.isEmpty()) return 0;
-    const int m = int(FilterList.size());
+    const int m = int(filterList_.size());
     if (m == 0) return 0;
     const DictionaryTablesPtr tp = Tables(d);
     const DictionaryTables& t = *tp;
     const bool is1254 = IsDictionaryNumber(d) && IsCodePage1254(Dictionaries[size_t(d)].CodePage);
-    const std::int32_t* filter = FilterList.data();
+    const std::int32_t* filter = filterList_.data();
     return FindKeyRow(is1254, query, m, [&t, filter](int i, const std::uint8_t*& key, int& length) {
         const WordEntry* e = t.entry(filter[i - 1]);
         key = e ? e->keyData() : nullptr;
@@ -371,8 +367,8 @@ void Vocabulary::RenderEntryTag(TArticleView& view, const char* tag, bool& lineS
         break;
     case tkSound: {
         QWidget* button = SoundButtons
-                              ? SoundButtons(&view, CurrentDictionary, CurrentPart, a * 256 + b)
-                              : PlaceholderSoundButton(&view, CurrentDictionary, CurrentPart, a * 256 + b);
+                              ? SoundButtons(&view, currentDictionary_, CurrentPart, a * 256 + b)
+                              : PlaceholderSoundButton(&view, currentDictionary_, CurrentPart, a * 256 + b);
         if (button) view.InsertControlItem(button, false, lineStart);
         break;
     }
@@ -486,6 +482,7 @@ int Vocabulary::LoadNotepad(int d, const QString& path, bool sameDictionaryOnly)
     ApplyNotepadBlocks(*t, blocks, marks_[lmUserList][size_t(n)]);
     // The file's marks of parts that are not in memory are kept for writing back.
     if (Dictionaries[size_t(n)].Loaded) MergeNotepadBlocks(blocks, keptMarks_[size_t(n)]);
+    listChanged(lmUserList, n);
     return n;
 }
 
@@ -493,7 +490,7 @@ void Vocabulary::MarkSearchResults(int d) {
     if (!IsDictionaryNumber(d)) return;
     const DictionaryTablesPtr t = Tables(d);
     NotepadARRAY& marks = marks_[lmSearchList][size_t(d)];
-    const SearchResultsArray& results = SearchResults[size_t(d)];
+    const SearchResultsArray& results = searchResults_[size_t(d)];
     marks.assign(size_t(t->EntryCount()), 0);
     for (const SearchResultRecord& r : results) {
         if (r.Hits.empty() || !Dictionaries[size_t(d)].EnabledParts.contains(r.PartId)) continue;
@@ -501,13 +498,65 @@ void Vocabulary::MarkSearchResults(int d) {
         const int e = t->entryIndex(pos, r.Hits.front().EntryOrdinal);
         if (e >= 0) marks[size_t(e)] = 1;
     }
+    listChanged(lmSearchList, d);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list in force
+
+void Vocabulary::SetCurrentDictionary(int d) {
+    currentDictionary_ = d;
+    BuildFilterList();
+}
+
+void Vocabulary::SetListMode(std::uint8_t mode) {
+    listMode_ = mode;
+    BuildFilterList();
+}
+
+void Vocabulary::SetListMarks(int list, int d, NotepadARRAY marks) {
+    if (list < 1 || list > 3 || !IsDictionaryNumber(d)) return;
+    marks_[size_t(list)][size_t(d)] = std::move(marks);
+    listChanged(list, d);
+}
+
+void Vocabulary::SetListMark(int list, int d, int entry, bool marked) {
+    if (list < 1 || list > 3 || !IsDictionaryNumber(d)) return;
+    NotepadARRAY& marks = marks_[size_t(list)][size_t(d)];
+    const int entries = EntryCounts(d);
+    if (marks.size() < size_t(entries)) marks.resize(size_t(entries), 0);
+    if (entry < 0 || entry >= entries) return;
+    marks[size_t(entry)] = marked ? 1 : 0;
+    listChanged(list, d);
+}
+
+void Vocabulary::ClearListMarks(int list, int d) {
+    if (list < 1 || list > 3 || !IsDictionaryNumber(d)) return;
+    NotepadARRAY& marks = marks_[size_t(list)][size_t(d)];
+    std::fill(marks.begin(), marks.end(), 0);
+    listChanged(list, d);
+}
+
+const SearchResultsArray& Vocabulary::SearchResults(int d) const {
+    static const SearchResultsArray none;
+    return IsDictionaryNumber(d) ? searchResults_[size_t(d)] : none;
+}
+
+void Vocabulary::SetSearchResults(int d, SearchResultsArray results) {
+    if (!IsDictionaryNumber(d)) return;
+    searchResults_[size_t(d)] = std::move(results);
+    MarkSearchResults(d);
 }
 
 void Vocabulary::BuildFilterList() {
-    FilterList.clear();
-    const NotepadARRAY* m = ListMarks(ListMode, CurrentDictionary);
+    filterList_.clear();
+    const NotepadARRAY* m = ListMarks(listMode_, currentDictionary_);
     if (!m) return;
-    const size_t n = std::min(m->size(), size_t(EntryCounts(CurrentDictionary)));
+    const size_t n = std::min(m->size(), size_t(EntryCounts(currentDictionary_)));
     for (size_t i = 0; i < n; ++i)
-        if ((*m)[i] != 0) FilterList.push_back(std::int32_t(i));
+        if ((*m)[i] != 0) filterList_.push_back(std::int32_t(i));
+}
+
+void Vocabulary::listChanged(int list, int d) {
+    if (list == listMode_ && d == currentDictionary_) BuildFilterList();
 }

@@ -53,7 +53,6 @@ public:
     void WriteDescriptors();
 
     // ---- Loaded dictionaries -----------------------------------------------------------------
-    std::int32_t CurrentDictionary = 1;
     std::int32_t CurrentPart = 0;
     std::array<QAbstractButton*, PartButtonCount> PartButtons{};
 
@@ -102,22 +101,48 @@ public:
     QByteArray HighlightHits(int d, int partPos, int ordinalIndex, const DynOneIdxRecordArray& hits) const;
     bool HasGameTranslation(int d, int entryIndex) const;
 
-    // ---- User lists, list marks, filter list -------------------------------------------------
-    std::uint8_t ListMode = lmFull;
-    std::vector<std::int32_t> FilterList;
-    std::array<SearchResultsArray, MaxDictionaries + 1> SearchResults;
+    // ---- The list in force: current dictionary, list mode, list marks, filter list ------------
+    // The word list shows either every entry of the current dictionary (lmFull) or the entries
+    // marked on one of its lists (lmUserList, lmGameList, lmSearchList); FilterList maps those
+    // rows to entry indexes. FilterList is derived: every setter below, and every load, reload
+    // and list file read, keeps it right, so there is nothing to call afterwards.
 
-    // The marks of list 1..3 of dictionary d, or nullptr for another list or number.
-    NotepadARRAY* ListMarks(int list, int d);
+    // The dictionary the word list shows (1..10; 1 until one is chosen).
+    std::int32_t CurrentDictionary() const { return currentDictionary_; }
+    void SetCurrentDictionary(int d);
+    // Which list the word list shows: a TListMode value.
+    std::uint8_t ListMode() const { return listMode_; }
+    void SetListMode(std::uint8_t mode);
+    // Entry indexes of the rows of the list in force, ascending; empty in lmFull.
+    const std::vector<std::int32_t>& FilterList() const { return filterList_; }
+
+    // The marks of list 1..3 (lmUserList..lmSearchList) of dictionary d, one byte per entry
+    // (non-zero: on the list), or nullptr for another list or number.
     const NotepadARRAY* ListMarks(int list, int d) const;
+    // Replaces the marks of a list.
+    void SetListMarks(int list, int d, NotepadARRAY marks);
+    // Puts one entry on a list (marked) or takes it off; an entry outside the table is ignored.
+    void SetListMark(int list, int d, int entry, bool marked);
+    // Takes every entry off a list.
+    void ClearListMarks(int list, int d);
+
+    // The full-text search results of dictionary d (empty for another number).
+    const SearchResultsArray& SearchResults(int d) const;
+    // Stores the results and marks their entries on the search list (MarkSearchResults).
+    void SetSearchResults(int d, SearchResultsArray results);
+    // Marks the entries of the stored results whose part is switched on; for a reload or after
+    // the descriptor's parts changed.
+    void MarkSearchResults(int d);
 
     QByteArray BuildNotepadImage(int d, const NotepadARRAY& marks) const;
     void SaveNotepad(int d, const NotepadARRAY& marks, const QString& path) const;
     int LoadNotepad(int d, const QString& path, bool sameDictionaryOnly);
-    void MarkSearchResults(int d);
-    void BuildFilterList();
 
 private:
+    std::int32_t currentDictionary_ = 1;
+    std::uint8_t listMode_ = lmFull;
+    std::vector<std::int32_t> filterList_;
+    std::array<SearchResultsArray, MaxDictionaries + 1> searchResults_;
     std::array<DictionaryTablesPtr, MaxDictionaries + 1> tables_;
     std::array<std::array<NotepadARRAY, MaxDictionaries + 1>, 4> marks_;
     // The user-list marks by part and ordinal as last read from a list file or held in memory:
@@ -129,6 +154,10 @@ private:
 
     QString dictFolder() const { return MainSystemDir + QStringLiteral("DICT/"); }
     bool hasSafeBaseName(int d) const;
+    // FilterList from the marks of the list in force.
+    void BuildFilterList();
+    // Rebuilds FilterList when the changed list of dictionary d is the one in force.
+    void listChanged(int list, int d);
 };
 
 // Where a file the programs write goes: the existing file of that name in any case, else the

@@ -69,7 +69,7 @@ TEST_F(Window, EmptySettingsShowTheFirstInstalledDictionary) {
     App app(folder);
     // Dictionary 10 of the compiled-in table has an empty base name, which any ".wif" matches.
     EXPECT_EQ(app.W->ChooserDictionaries, (std::vector<std::uint8_t>{2, 9, 10}));
-    EXPECT_EQ(app.V->CurrentDictionary, 2); // dictionary 1 is not installed
+    EXPECT_EQ(app.V->CurrentDictionary(), 2); // dictionary 1 is not installed
     EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 0);
     EXPECT_EQ(app.grid()->RowCount(), 10);
     EXPECT_EQ(app.grid()->Row(), 1); // the stored row of a first start
@@ -95,7 +95,7 @@ TEST_F(Window, StoredStateIsRestored) {
     App app(folder);
     EXPECT_EQ(app.W->pos(), QPoint(100, 120));
     EXPECT_EQ(app.W->size(), QSize(700, 500));
-    EXPECT_EQ(app.V->CurrentDictionary, 9);
+    EXPECT_EQ(app.V->CurrentDictionary(), 9);
     EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 1);
     EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("bo"));
     // The restored row wins over the row the restored word found ("book", row 2).
@@ -136,7 +136,7 @@ TEST_F(Window, StoredValuesOutsideTheirRangesAreIgnoredOneByOne) {
              EXPECT_EQ(a.W->windowTitle(), QStringLiteral("Zorvalin dictionary"));
          }},
         {"dictionary 0 chooses the first installed one", [] { SystemOptions.CurrentLangGroup = 0; },
-         [](App& a) { EXPECT_EQ(a.V->CurrentDictionary, 2); }},
+         [](App& a) { EXPECT_EQ(a.V->CurrentDictionary(), 2); }},
         {"toolbars far outside are put back into the bar",
          [] {
              SystemOptions.ToolbarsCoords[0] = {5000, -40, true};
@@ -216,7 +216,7 @@ TEST_F(Window, TypingMovesTheListToTheNearestHeadwordAndShowsItsArticle) {
     App app(folder);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        if (app.V->CurrentDictionary != c.dictionary) app.choose(c.dictionary);
+        if (app.V->CurrentDictionary() != c.dictionary) app.choose(c.dictionary);
         app.type(QStringLiteral("#")); // leave the row the case expects
         app.type(QString::fromUtf8(c.typed));
         EXPECT_EQ(app.currentHeadword(), QString::fromUtf8(c.headword));
@@ -247,14 +247,14 @@ TEST_F(Window, ChoosingADictionaryLooksTheInputUpInIt) {
     app.type(QStringLiteral("b"));
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("bal"));
     app.choose(9);
-    EXPECT_EQ(app.V->CurrentDictionary, 9);
+    EXPECT_EQ(app.V->CurrentDictionary(), 9);
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("bank"));
     EXPECT_TRUE(app.W->Dictionariesgroup1->actions().at(1)->isChecked());
     EXPECT_TRUE(app.W->SubDictTSB[0]->isVisible());
     EXPECT_FALSE(app.W->SubDictTSB[1]->isVisible()); // one part
 
     app.W->Dictionariesgroup1->actions().at(0)->trigger(); // "Dictionaries group" item of dictionary 2
-    EXPECT_EQ(app.V->CurrentDictionary, 2);
+    EXPECT_EQ(app.V->CurrentDictionary(), 2);
     EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 0);
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("bal"));
     EXPECT_TRUE(app.W->SubDictTSB[1]->isVisible());
@@ -327,7 +327,7 @@ TEST_F(Window, SwitchingAPartOfADictionaryWithoutEntriesLeavesItsUserListAlone) 
     ASSERT_TRUE(zdata::faults::extendFile(folder.path(QStringLiteral("DICT/vcl_ae.wif")), 40));
     {
         App app(folder);
-        ASSERT_EQ(app.V->CurrentDictionary, 2);
+        ASSERT_EQ(app.V->CurrentDictionary(), 2);
         ASSERT_EQ(app.V->EntryCounts(2), 0);
         QToolButton* part1 = app.W->SubDictTSB[1];
         ASSERT_TRUE(part1->isVisible());
@@ -348,7 +348,9 @@ TEST_F(Window, ARightClickTogglesTheMarkWithoutMovingTheRow) {
     QTest::mouseClick(viewport, Qt::RightButton, {}, rowCentre(app.grid(), 2));
     EXPECT_FALSE(marked(app, 2));
     // A mark byte of any non-zero value counts as marked and goes off.
-    (*app.V->ListMarks(1, 2))[3] = 7;
+    NotepadARRAY marks = *app.V->ListMarks(1, 2);
+    marks[3] = 7;
+    app.V->SetListMarks(1, 2, marks);
     QTest::mouseClick(viewport, Qt::RightButton, {}, rowCentre(app.grid(), 3));
     EXPECT_EQ((*app.V->ListMarks(1, 2))[3], 0);
     // A left click selects.
@@ -370,18 +372,19 @@ TEST_F(Window, RemovingFromTheUserListViewKeepsTheCurrentRowInPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.current);
         App app(folder);
-        NotepadARRAY& marks = *app.V->ListMarks(1, 2);
+        NotepadARRAY marks = *app.V->ListMarks(1, 2);
         for (int i = 0; i < 7; ++i)
             marks[size_t(i)] = 1;
+        app.V->SetListMarks(1, 2, marks);
         app.W->aViewUserList->trigger();
-        ASSERT_EQ(app.V->ListMode, lmUserList);
+        ASSERT_EQ(app.V->ListMode(), lmUserList);
         ASSERT_EQ(app.grid()->RowCount(), 7);
         app.grid()->SetRow(c.current);
         QTest::mouseClick(app.grid()->viewport(), Qt::RightButton, {}, rowCentre(app.grid(), c.clicked));
         EXPECT_EQ(app.grid()->RowCount(), 6);
         EXPECT_EQ(app.grid()->Row(), c.rowAfter);
-        EXPECT_EQ(app.V->FilterList.at(size_t(app.grid()->Row())), c.entryAfter);
-        EXPECT_EQ(marks[size_t(c.clicked)], 0);
+        EXPECT_EQ(app.V->FilterList().at(size_t(app.grid()->Row())), c.entryAfter);
+        EXPECT_EQ((*app.V->ListMarks(1, 2))[size_t(c.clicked)], 0);
         QString text;
         bool m = true;
         ASSERT_TRUE(app.W->Frame11->RowText(0, text, m));
@@ -747,7 +750,7 @@ TEST_F(Window, GridCellsShowSelectionAndMarksInTheirColours) {
                  {true, true, navy, yellow}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "marked " << c.mark << " selected " << c.selected);
-        (*app.V->ListMarks(1, 2))[1] = c.mark ? 1 : 0;
+        app.V->SetListMark(1, 2, 1, c.mark);
         const QImage image = drawCell(app, 1, c.selected);
         EXPECT_EQ(image.pixelColor(199, 0), c.background);
         EXPECT_GT(countColor(image.copy(20, 0, 180, image.height()), c.text, 24), 0);
@@ -793,18 +796,17 @@ TEST_F(Window, ADictionaryWithoutSearchResultsLeavesTheSearchResultsList) {
     SearchResultRecord hit;
     hit.PartId = 0;
     hit.Hits.push_back(OneIdxRecord{2, 1, 1, 0, 0, 4});
-    app.V->SearchResults[2].push_back(hit);
+    app.V->SetSearchResults(2, {hit});
     app.choose(2);
     EXPECT_TRUE(app.W->SpeedButtons[7]->isEnabled());
     EXPECT_TRUE(app.W->aViewSearchList->isEnabled());
-    app.V->MarkSearchResults(2);
     app.W->SpeedButtons[7]->setChecked(true);
     app.W->SpeedButton1Click(lmSearchList);
     EXPECT_EQ(app.grid()->RowCount(), 1);
-    EXPECT_EQ(app.V->FilterList, (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(app.V->FilterList(), (std::vector<std::int32_t>{1}));
 
     app.choose(9);
-    EXPECT_EQ(app.V->ListMode, lmFull);
+    EXPECT_EQ(app.V->ListMode(), lmFull);
     EXPECT_FALSE(app.W->SpeedButtons[7]->isEnabled());
     EXPECT_TRUE(app.W->SpeedButtons[0]->isChecked());
     EXPECT_TRUE(app.W->aViewFull->isChecked());

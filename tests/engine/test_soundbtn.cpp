@@ -144,7 +144,7 @@ TEST_F(SoundButtons, TheRenderersButtonsPlayTheirPartsSounds) {
     folder.writeGroups();
     auto v = startEngine(folder);
     InstallSoundButtons(*v);
-    v->CurrentDictionary = 1;
+    v->SetCurrentDictionary(1);
     v->CurrentPart = 0;
 
     TViewStyle style;

@@ -45,12 +45,10 @@ struct Engine {
         v->ResetDictionaries();
         v->LoadAllDictionaries();
     }
-    NotepadARRAY& marks(int d = 3) { return *v->ListMarks(lmUserList, d); }
+    const NotepadARRAY& marks(int d = 3) const { return *v->ListMarks(lmUserList, d); }
     void setMarks(const QByteArray& bytes, int d = 3) {
-        NotepadARRAY& m = marks(d);
-        ASSERT_EQ(m.size(), size_t(bytes.size()));
-        for (int i = 0; i < bytes.size(); ++i)
-            m[size_t(i)] = std::uint8_t(bytes[i]);
+        ASSERT_EQ(marks(d).size(), size_t(bytes.size()));
+        v->SetListMarks(lmUserList, d, NotepadARRAY(bytes.begin(), bytes.end()));
     }
     QString npl() const { return folder.path("NOTEPADS/vcl_da.npl"); }
 };
@@ -89,7 +87,7 @@ TEST(UserLists, LoadedWithTheDictionaryAndSavedOnClose) {
                        zdata::notepadFile(3, {{0, bytesOf({0, 1, 0})}, {2, bytesOf({1, 1})}}));
     e.v->LoadDictionary(3, BitSet256::of({0, 2}));
     EXPECT_EQ(marksOf(&e.marks()), bytesOf({0, 1, 1, 1, 0}));
-    e.marks()[4] = 7;
+    e.setMarks(bytesOf({0, 1, 1, 1, 7}));
     e.v->CloseDictionaries();
     EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({0, 1, 7, 1, 1}));
     EXPECT_TRUE(marksOf(e.v->ListMarks(lmUserList, 3)).isEmpty());
@@ -169,7 +167,7 @@ TEST(UserLists, NothingLostWhenAPartIsSwitchedOffAndOn) {
     e.v->SaveNotepad(3, e.marks(), e.npl());
     e.v->LoadDictionary(3, BitSet256::of({0}));
     EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 0, 1}));
-    e.marks()[1] = 1; // the user marks C
+    e.v->SetListMark(lmUserList, 3, 1, true); // the user marks C
     // The program closes with part 2 off: its block is written back as it was.
     e.v->CloseDictionaries();
     const QByteArray file = e.folder.readFile("NOTEPADS/vcl_da.npl");
@@ -239,27 +237,81 @@ TEST(UserLists, MarksOfAnotherLengthNeverReadOutside) {
     NotepadARRAY longMarks(100, 1);
     EXPECT_EQ(e.v->BuildNotepadImage(3, longMarks).right(5), bytesOf({1, 1, 1, 1, 1}));
     // A marks list of another length than the table filters only what both have.
-    e.v->CurrentDictionary = 3;
-    e.v->ListMode = lmGameList;
-    *e.v->ListMarks(lmGameList, 3) = NotepadARRAY(50, 1);
-    e.v->BuildFilterList();
-    EXPECT_EQ(e.v->FilterList.size(), 5u);
+    e.v->SetCurrentDictionary(3);
+    e.v->SetListMode(lmGameList);
+    e.v->SetListMarks(lmGameList, 3, NotepadARRAY(50, 1));
+    EXPECT_EQ(e.v->FilterList().size(), 5u);
 }
 
 TEST(UserLists, FilterListOfTheListInForce) {
     Engine e;
-    e.v->CurrentDictionary = 3;
-    e.v->ListMode = lmUserList;
-    e.v->BuildFilterList();
-    EXPECT_TRUE(e.v->FilterList.empty());
+    e.v->SetCurrentDictionary(3);
+    e.v->SetListMode(lmUserList);
+    EXPECT_TRUE(e.v->FilterList().empty());
     EXPECT_EQ(e.v->FindEntry("C", 3), 0);
     e.setMarks(bytesOf({0, 1, 0, 1, 1}));
-    e.v->BuildFilterList();
-    EXPECT_EQ(e.v->FilterList, (std::vector<std::int32_t>{1, 3, 4}));
+    EXPECT_EQ(e.v->FilterList(), (std::vector<std::int32_t>{1, 3, 4}));
     EXPECT_EQ(e.v->FindEntry("C", 3), 1); // D, the second row
-    e.v->ListMode = lmFull;
-    e.v->BuildFilterList();
-    EXPECT_TRUE(e.v->FilterList.empty());
+    e.v->SetListMode(lmFull);
+    EXPECT_TRUE(e.v->FilterList().empty());
+}
+
+// Every change of the list in force keeps the filter list right, with nothing to call afterwards.
+TEST(UserLists, FilterListFollowsEveryChange) {
+    using Rows = std::vector<std::int32_t>;
+    Engine e;
+    const auto rows = [&e] { return e.v->FilterList(); };
+    e.v->SetCurrentDictionary(3);
+    e.v->SetListMode(lmUserList);
+    e.setMarks(bytesOf({0, 1, 0, 1, 1}));
+    EXPECT_EQ(rows(), (Rows{1, 3, 4}));
+    e.v->SetListMark(lmUserList, 3, 0, true);
+    EXPECT_EQ(rows(), (Rows{0, 1, 3, 4}));
+    e.v->SetListMark(lmUserList, 3, 3, false);
+    EXPECT_EQ(rows(), (Rows{0, 1, 4}));
+    e.v->SetListMark(lmUserList, 3, 5, true); // outside the table
+    e.v->SetListMark(lmUserList, 3, -1, true);
+    EXPECT_EQ(rows(), (Rows{0, 1, 4}));
+
+    // A reload with part 2 off (entries a, c, e), then on again.
+    e.v->LoadDictionary(3, BitSet256::of({0}));
+    EXPECT_EQ(rows(), (Rows{0, 2}));
+    e.v->LoadDictionary(3, BitSet256::of({0, 2}));
+    EXPECT_EQ(rows(), (Rows{0, 1, 4}));
+
+    // Cleared, then read back from the list file.
+    e.v->SaveNotepad(3, e.marks(), e.npl());
+    e.v->ClearListMarks(lmUserList, 3);
+    EXPECT_TRUE(rows().empty());
+    ASSERT_EQ(e.v->LoadNotepad(3, e.npl(), true), 3);
+    EXPECT_EQ(rows(), (Rows{0, 1, 4}));
+
+    // Another list's marks leave the list in force alone.
+    e.v->SetListMarks(lmGameList, 3, NotepadARRAY(5, 1));
+    EXPECT_EQ(rows(), (Rows{0, 1, 4}));
+    // Another list, another dictionary (without entries) and back.
+    e.v->SetListMode(lmGameList);
+    EXPECT_EQ(rows(), (Rows{0, 1, 2, 3, 4}));
+    e.v->SetCurrentDictionary(4);
+    EXPECT_TRUE(rows().empty());
+    e.v->SetCurrentDictionary(3);
+    EXPECT_EQ(rows(), (Rows{0, 1, 2, 3, 4}));
+
+    // Search results: the hit on part 0's second entry (c).
+    e.v->SetListMode(lmSearchList);
+    EXPECT_TRUE(rows().empty());
+    SearchResultRecord hit;
+    hit.PartId = 0;
+    hit.Hits.push_back(OneIdxRecord{2, 1, 1, 0, 0, 1});
+    e.v->SetSearchResults(3, {hit});
+    EXPECT_EQ(rows(), (Rows{2}));
+    e.v->Dictionaries[3].EnabledParts.remove(0);
+    e.v->MarkSearchResults(3);
+    EXPECT_TRUE(rows().empty());
+
+    // Closing the dictionaries empties every list.
+    e.v->CloseDictionaries();
+    EXPECT_TRUE(rows().empty());
 }
 
 TEST(UserLists, SearchResultsMarkTheirEntries) {
@@ -275,10 +327,8 @@ TEST(UserLists, SearchResultsMarkTheirEntries) {
         }
         return r;
     };
-    e.v->SearchResults[3] = {result(0, {2}),  result(2, {1}),   result(2, {3}),
-                             result(0, {0}),  result(7, {1}),   result(0, {}),
-                             result(-1, {1}), result(300, {1}), result(0, {3, 1})};
-    e.v->MarkSearchResults(3);
+    e.v->SetSearchResults(3, {result(0, {2}), result(2, {1}), result(2, {3}), result(0, {0}), result(7, {1}),
+                              result(0, {}), result(-1, {1}), result(300, {1}), result(0, {3, 1})});
     EXPECT_EQ(marksOf(e.v->ListMarks(lmSearchList, 3)), bytesOf({0, 1, 1, 0, 1}));
     // A part that is switched off in the descriptor gives no marks.
     e.v->Dictionaries[3].EnabledParts.remove(2);
@@ -291,7 +341,7 @@ TEST(UserLists, SearchResultsMarkTheirEntries) {
 
 TEST(UserLists, GameListFollowsAReload) {
     Engine e;
-    *e.v->ListMarks(lmGameList, 3) = NotepadARRAY{1, 1, 0, 0, 1};
+    e.v->SetListMarks(lmGameList, 3, NotepadARRAY{1, 1, 0, 0, 1});
     e.v->LoadDictionary(3, BitSet256::of({0}));
     EXPECT_EQ(marksOf(e.v->ListMarks(lmGameList, 3)), bytesOf({1, 0, 1}));
     // Entries that come back have no game mark: the game list is drawn anew.

@@ -315,11 +315,10 @@ TEST(Loading, HostileWordIndexFields) {
             const int row = v->FindEntry(QByteArray(q), 2);
             EXPECT_TRUE(row == 0 || v->Tables(2)->entry(row) != nullptr);
         }
-        v->CurrentDictionary = 2;
-        v->ListMode = lmUserList;
-        *v->ListMarks(lmUserList, 2) = NotepadARRAY(size_t(c.entries), 1);
-        v->BuildFilterList();
-        EXPECT_EQ(v->FilterList.size(), size_t(c.entries));
+        v->SetCurrentDictionary(2);
+        v->SetListMode(lmUserList);
+        v->SetListMarks(lmUserList, 2, NotepadARRAY(size_t(c.entries), 1));
+        EXPECT_EQ(v->FilterList().size(), size_t(c.entries));
         for (int i = 0; i < c.entries; ++i)
             (void)v->HasGameTranslation(2, i);
         v->CloseDictionaries();
@@ -378,18 +377,28 @@ TEST(Loading, CloseClearsTheLoadedFlagAndKeepsTheHeaders) {
     auto v = startEngine(f);
     v->ResetDictionaries();
     v->LoadAllDictionaries();
-    v->CurrentDictionary = 2;
+    v->SetCurrentDictionary(2);
     EXPECT_EQ(v->Dictionaries[2].Loaded, 1);
     v->CloseDictionaries();
     EXPECT_EQ(v->Dictionaries[2].Loaded, 0);
     EXPECT_EQ(v->EntryCounts(2), 0);
     EXPECT_EQ(v->Tables(2)->PartHeaders.size(), 2u);
-    EXPECT_EQ(v->CurrentDictionary, 1);
+    EXPECT_EQ(v->CurrentDictionary(), 1);
     v->ShutDown();
     EXPECT_EQ(f.readFile("groups.dgi").size(), 10 * DescriptorSize);
 }
 
 // ---- Lookup ----------------------------------------------------------------------------------
+
+// Shows the user list of dictionary d holding `entries` (entry indexes).
+void ShowUserList(Vocabulary& v, int d, std::initializer_list<int> entries) {
+    NotepadARRAY marks(size_t(v.EntryCounts(d)), 0);
+    for (int e : entries)
+        marks[size_t(e)] = 1;
+    v.SetCurrentDictionary(d);
+    v.SetListMode(lmUserList);
+    v.SetListMarks(lmUserList, d, marks);
+}
 
 QByteArray keyedSource(int number, const char* base, int codePage, const QList<QByteArray>& keys) {
     QByteArray s = "%dictionary\nnumber = " + QByteArray::number(number) + "\nbase = " + base +
@@ -403,9 +412,11 @@ QByteArray keyedSource(int number, const char* base, int codePage, const QList<Q
 TEST(Lookup, TheRowsOfThePartsTable) {
     ProgramFolder f;
     f.addDictionary(keyedSource(2, "vcl_ae", 1254, {"ABAD", "BANK", "BANK", "BANKA", "ÇAY"}));
+    f.addDictionary(keyedSource(3, "vcl_da", 1254, {"BANK"}));
     f.writeGroups();
     auto v = startEngine(f);
     v->LoadDictionary(2, BitSet256::of({0}));
+    v->LoadDictionary(3, BitSet256::of({0}));
     ASSERT_EQ(v->EntryCounts(2), 5);
     struct Case {
         const char* query;
@@ -416,14 +427,14 @@ TEST(Lookup, TheRowsOfThePartsTable) {
     EXPECT_EQ(v->FindEntry("A", 5), 0); // a dictionary with no entries
 
     // The list in force: ListMode 1 with the entries BANK and ÇAY.
-    v->ListMode = lmUserList;
-    v->FilterList = {1, 4};
+    ShowUserList(*v, 2, {1, 4});
     EXPECT_EQ(v->FindEntry("BANKA", 2), 1);
     EXPECT_EQ(v->FindEntry("", 2), 0);
-    v->FilterList = {};
+    // The rows of dictionary 2's list never reach outside the table of a smaller dictionary.
+    ASSERT_EQ(v->EntryCounts(3), 1);
+    EXPECT_GE(v->FindEntry("BANKA", 3), 0);
+    ShowUserList(*v, 2, {});
     EXPECT_EQ(v->FindEntry("BANKA", 2), 0);
-    v->FilterList = {1, 99, -3}; // stale rows after a reload never reach outside the table
-    EXPECT_GE(v->FindEntry("BANKA", 2), 0);
 }
 
 TEST(Lookup, CodePage1252ComparesByteValues) {
@@ -539,8 +550,7 @@ caption = Əsas
         EXPECT_EQ(lookUp(*v, 4, QString::fromUtf8(c.typed)), QByteArray(c.headword)) << c.typed;
 
     // The same words in a list of three: çay, ılıq, üzüm.
-    v->ListMode = lmUserList;
-    v->FilterList = {5, 10, 15};
+    ShowUserList(*v, 4, {5, 10, 15});
     struct Row {
         const char* typed;
         int row;

@@ -85,7 +85,7 @@ struct Pane {
 TEST(Rendering, MarkupIntoItems) {
     Vocabulary v(QString{});
     Pane pane(v);
-    v.CurrentDictionary = 2;
+    v.SetCurrentDictionary(2);
     v.CurrentPart = 7;
     const QByteArray s0 = tag(1, 0, 255);
     struct Case {
@@ -187,7 +187,7 @@ TEST(Rendering, AzerbaijaniArticleWithTranscriptionFromItsPartFile) {
     v->LoadDictionary(2, BitSet256::of({0}));
     ASSERT_EQ(v->EntryCounts(2), 1);
     Pane pane(*v);
-    v->CurrentDictionary = 2;
+    v->SetCurrentDictionary(2);
     v->CurrentPart = 0;
     QByteArray article = v->ReadArticle("vcl_ae", *v->Tables(2)->entry(0));
     XorBuffer(article, DictionaryKey);
