@@ -29,11 +29,13 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -71,6 +73,19 @@ public:
 private:
     TDictChooser* chooser_;
 };
+
+void applyPartButton(QToolButton& button, const PartButtonState& state) {
+    if (!state.Visible) {
+        button.setVisible(false);
+        return;
+    }
+    button.setChecked(state.Checked);
+    button.setIcon(state.Glyph.isNull() ? QIcon() : QIcon(QPixmap::fromImage(state.Glyph)));
+    button.setProperty("Tag", state.Tag);
+    button.setVisible(true);
+    button.setToolTip(state.ToolTip);
+    button.update();
+}
 
 } // namespace
 
@@ -268,7 +283,6 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
 
 TZorvalinAzeriDictionaries::~TZorvalinAzeriDictionaries() {
     FormDestroy();
-    V.PartButtons.fill(nullptr);
 }
 
 TDrawGrid* TZorvalinAzeriDictionaries::Grid() const {
@@ -502,8 +516,6 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
         Launch(SystemOptions.MainSystemDir + QLatin1String(AgentExeName), {}, SystemOptions.MainSystemDir);
     }
 
-    for (int i = 0; i < PartButtonCount; ++i)
-        V.PartButtons[size_t(i)] = SubDictTSB[size_t(i)];
     V.ResetDictionaries();
     V.LoadAllDictionaries();
 
@@ -835,7 +847,10 @@ void TZorvalinAzeriDictionaries::Frame11DrawGrid1Click() {
 }
 
 void TZorvalinAzeriDictionaries::RefreshVoclScreen(int Row) {
-    const int k = V.SetupPartButtons(V.CurrentDictionary());
+    const PartButtonSetup parts = V.SetupPartButtons(V.CurrentDictionary());
+    for (int i = 0; i < PartButtonCount; ++i)
+        applyPartButton(*SubDictTSB[size_t(i)], parts.Buttons[size_t(i)]);
+    const int k = parts.Shown;
     const int separatorLeft = k > 0 ? SubDictTSB[size_t(k - 1)]->geometry().right() + 1 : 0;
     ToolButton4->move(separatorLeft, 0);
     DictGroupsCB->move(ToolButton4->geometry().right() + 1, 0);

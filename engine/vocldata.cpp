@@ -10,12 +10,9 @@
 #include "foundation/numbers.h"
 #include "foundation/password.h"
 
-#include <QAbstractButton>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
-#include <QPixmap>
 #include <QToolButton>
 #include <QVariant>
 
@@ -235,37 +232,25 @@ void Vocabulary::CloseDictionaries() {
     SetCurrentDictionary(1);
 }
 
-int Vocabulary::SetupPartButtons(int d) {
+PartButtonSetup Vocabulary::SetupPartButtons(int d) const {
     const DictionaryTablesPtr t = Tables(d);
-    const int parts = int(t->PartHeaders.size());
-    int result = 0;
-    for (int i = 1; i <= PartButtonCount; ++i) {
-        QAbstractButton* button = PartButtons[size_t(i - 1)];
-        if (!button) continue;
-        if (i > parts) {
-            button->setVisible(false);
-            continue;
-        }
-        const SubVoclHeader& h = t->PartHeaders[size_t(i - 1)];
-        result = i;
-        button->setChecked(IsDictionaryNumber(d) &&
-                           Dictionaries[size_t(d)].EnabledParts.contains(h.PartId()));
-        QPixmap glyph;
+    PartButtonSetup setup;
+    setup.Shown = std::min(int(t->PartHeaders.size()), PartButtonCount);
+    for (int i = 0; i < setup.Shown; ++i) {
+        const SubVoclHeader& h = t->PartHeaders[size_t(i)];
+        PartButtonState& button = setup.Buttons[size_t(i)];
+        button.Visible = true;
+        button.Checked = IsDictionaryNumber(d) && Dictionaries[size_t(d)].EnabledParts.contains(h.PartId());
         const QByteArray glyphBytes = h.ButtonGlyph();
-        if (glyphBytes.isEmpty() || !glyph.loadFromData(glyphBytes, "BMP"))
-            button->setIcon(QIcon());
-        else
-            button->setIcon(QIcon(glyph));
-        button->setProperty("Tag", int(h.PartId()));
-        button->setVisible(true);
+        if (glyphBytes.isEmpty() || !button.Glyph.loadFromData(glyphBytes, "BMP")) button.Glyph = QImage();
+        button.Tag = h.PartId();
         std::uint8_t k = 0;
         QByteArray text = SelectVariant(std::uint8_t(CurrentLang), h.PartCaption(), k);
         if (k == 0) text = CyrToLatin(text);
         const int codePage = k > 4 ? LangCodePages[0] : LangCodePages[k];
-        button->setToolTip(DecodeText(text, std::uint16_t(codePage)));
-        button->update();
+        button.ToolTip = DecodeText(text, std::uint16_t(codePage));
     }
-    return result;
+    return setup;
 }
 
 // ---------------------------------------------------------------------------------------------

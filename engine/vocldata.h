@@ -9,6 +9,7 @@
 #include "engine/userlists.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <array>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <vector>
 
-class QAbstractButton;
 class QWidget;
 class TArticleView;
 
@@ -24,6 +24,20 @@ class TArticleView;
 enum TListMode : std::uint8_t { lmFull = 0, lmUserList = 1, lmGameList = 2, lmSearchList = 3 };
 
 inline constexpr int PartButtonCount = 12;
+
+// What one part button of the main window shows; the window applies it to its button.
+struct PartButtonState {
+    bool Visible = false; // a hidden button keeps whatever else it showed
+    bool Checked = false; // the part is switched on
+    QImage Glyph;         // null when the part has no readable glyph
+    QString ToolTip;      // the part's caption in the interface language
+    int Tag = 0;          // the part's id
+};
+
+struct PartButtonSetup {
+    std::array<PartButtonState, PartButtonCount> Buttons;
+    int Shown = 0; // buttons 1..Shown are visible
+};
 
 // Makes the inline button of a sound tag. The sound module installs the real one; until then a
 // plain tool button stands in. The view owns the returned widget.
@@ -54,13 +68,13 @@ public:
 
     // ---- Loaded dictionaries -----------------------------------------------------------------
     std::int32_t CurrentPart = 0;
-    std::array<QAbstractButton*, PartButtonCount> PartButtons{};
 
     void ResetDictionaries();
     void LoadAllDictionaries();
     void LoadDictionary(int d, BitSet256 enabledParts);
     void CloseDictionaries();
-    int SetupPartButtons(int d);
+    // The part buttons of dictionary d: one per part header in part file order, at most twelve.
+    PartButtonSetup SetupPartButtons(int d) const;
 
     // The tables of dictionary d (never null; empty for a number outside 1..10). Called on the
     // GUI thread; a worker receives the pointer in its request and keeps it for as long as it

@@ -258,6 +258,16 @@ TEST_F(Window, ChoosingADictionaryLooksTheInputUpInIt) {
     EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 0);
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("bal"));
     EXPECT_TRUE(app.W->SubDictTSB[1]->isVisible());
+    // Each part button shows its part: id, caption, glyph, switched on or off.
+    for (int i : {0, 1}) {
+        const QToolButton* b = app.W->SubDictTSB[size_t(i)];
+        EXPECT_EQ(b->property("Tag").toInt(), i);
+        EXPECT_FALSE(b->icon().isNull());
+    }
+    EXPECT_EQ(app.W->SubDictTSB[0]->toolTip(), QStringLiteral("Main vocabulary"));
+    EXPECT_EQ(app.W->SubDictTSB[1]->toolTip(), QStringLiteral("Phrases"));
+    EXPECT_TRUE(app.W->SubDictTSB[0]->isChecked());
+    EXPECT_TRUE(app.W->SubDictTSB[1]->isChecked());
     // The chooser follows the last part button.
     EXPECT_EQ(app.W->DictGroupsCB->x(), app.W->SubDictTSB[1]->geometry().right() + 1 + 8);
 }

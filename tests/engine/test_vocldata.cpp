@@ -1,8 +1,9 @@
-// Descriptors, installed dictionaries, loading and lookup over program folders written by the
-// data writer.
+// Descriptors, installed dictionaries, loading, lookup and the part buttons over program folders
+// written by the data writer.
 #include "enginefixture.h"
 
 #include "foundation/AlphaCnv.h"
+#include "foundation/langdata.h"
 #include "tools/zdata/faults.h"
 
 #include <QDir>
@@ -558,6 +559,103 @@ caption = Əsas
     for (const Row& r : rows) {
         const QByteArray key = LatCaseMode(v->ToDictionaryCodePage(4, QString::fromUtf8(r.typed)), 2);
         EXPECT_EQ(v->FindEntry(key, 4), r.row) << r.typed;
+    }
+}
+
+// ---- Part buttons ----------------------------------------------------------------------------
+
+QByteArray manyParts(int parts) {
+    QByteArray s = "%dictionary\nnumber = 5\nbase = vcl_fa\ncodepage = 1252\nenabled =";
+    for (int p : {0, 2, 13})
+        if (p < parts) s += " " + QByteArray::number(p);
+    s += "\n";
+    for (int p = 0; p < parts; ++p) {
+        s += "%part " + QByteArray::number(p) + "\n";
+        if (p == 0)
+            s += "caption.az = Əsas lüğət\ncaption.en = Main vocabulary\n";
+        else
+            s += "caption = Hissə " + QByteArray::number(p) + "\n";
+        if (p == 1) s += "button = none\n";
+        s += "@ w" + QByteArray::number(p) + "\n{s0}x\n";
+    }
+    return s;
+}
+
+TEST(PartButtons, OneButtonPerPartUpToTwelve) {
+    ProgramFolder f;
+    f.addDictionary(manyParts(14));
+    f.writeGroups();
+    auto v = startEngine(f);
+    v->LoadDictionary(5, v->Dictionaries[5].EnabledParts);
+    CurrentLang = 1;
+    const PartButtonSetup setup = v->SetupPartButtons(5);
+    EXPECT_EQ(setup.Shown, 12);
+    const auto& b = setup.Buttons;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(b[size_t(i)].Visible);
+        EXPECT_EQ(b[size_t(i)].Tag, i);
+        EXPECT_EQ(b[size_t(i)].Checked, i == 0 || i == 2);
+        EXPECT_EQ(b[size_t(i)].Glyph.isNull(), i == 1);
+    }
+    EXPECT_EQ(b[0].ToolTip, QStringLiteral("Main vocabulary"));
+    EXPECT_EQ(b[3].ToolTip, QStringLiteral("Hissə 3"));
+    CurrentLang = 0;
+    EXPECT_EQ(v->SetupPartButtons(5).Buttons[0].ToolTip, QStringLiteral("Əsas lüğət"));
+    CurrentLang = 1;
+    // Part 13 is switched on but has no button: its entries are in memory.
+    EXPECT_EQ(v->EntryCounts(5), 3);
+}
+
+TEST(PartButtons, FewerPartsHideTheRest) {
+    ProgramFolder f;
+    f.addDictionary(manyParts(2));
+    f.writeGroups();
+    auto v = startEngine(f);
+    v->LoadAllDictionaries();
+    const PartButtonSetup two = v->SetupPartButtons(5);
+    EXPECT_EQ(two.Shown, 2);
+    for (int i = 2; i < 12; ++i)
+        EXPECT_FALSE(two.Buttons[size_t(i)].Visible) << i;
+    const PartButtonSetup none = v->SetupPartButtons(1); // a dictionary with no parts
+    EXPECT_EQ(none.Shown, 0);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FALSE(none.Buttons[size_t(i)].Visible) << i;
+    EXPECT_EQ(v->SetupPartButtons(0).Shown, 0);
+    EXPECT_EQ(v->SetupPartButtons(11).Shown, 0);
+}
+
+TEST(PartButtons, DamagedGlyphsAreReadWithinTheirField) {
+    enum Icon { None, Some, Either };
+    struct Case {
+        const char* name;
+        int offset;
+        std::uint32_t value;
+        int width;
+        Icon icon;
+    } cases[] = {
+        {"not a BMP", zdata::layout::PartButtonGlyph, 0x5858, 16, None},
+        {"no glyph", zdata::layout::PartButtonGlyphSize, 0, 16, None},
+        {"size beyond the field: read to its end", zdata::layout::PartButtonGlyphSize, 0xFFFF, 16, Some},
+        {"the BMP's own width absurd", zdata::layout::PartButtonGlyph + 18, 0x7FFFFFFF, 32, Either},
+        {"the BMP's pixel offset absurd", zdata::layout::PartButtonGlyph + 10, 0xFFFFFFF0, 32, Either},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder f;
+        f.addDictionary(manyParts(1));
+        f.writeGroups();
+        const QString part = f.dict() + "vcl_fa000.wbf";
+        ASSERT_TRUE(c.width == 16 ? zdata::faults::patch16(part, c.offset, std::uint16_t(c.value))
+                                  : zdata::faults::patch32(part, c.offset, c.value));
+        auto v = startEngine(f);
+        v->LoadAllDictionaries();
+        const PartButtonSetup setup = v->SetupPartButtons(5);
+        EXPECT_EQ(setup.Shown, 1);
+        EXPECT_TRUE(setup.Buttons[0].Visible);
+        if (c.icon != Either) {
+            EXPECT_EQ(setup.Buttons[0].Glyph.isNull(), c.icon == None);
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// Articles rendered into a real view (checked as a text dump of its items) and the part buttons.
+// Articles rendered into a real view, checked as a text dump of its items.
 #include "enginefixture.h"
 
 #include "articleview/ArticleView.h"
@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace enginetest;
@@ -266,116 +265,6 @@ TEST(Rendering, GameTagsPickTheGameStyles) {
     v.RenderGameTag(0, view, tag(7, 1, 255).constData());
     ASSERT_EQ(view.ItemList().size(), 1u);
     EXPECT_EQ(view.ItemList()[0].Text, QStringLiteral("ə"));
-}
-
-// ---- Part buttons ----------------------------------------------------------------------------
-
-QByteArray manyParts(int parts) {
-    QByteArray s = "%dictionary\nnumber = 5\nbase = vcl_fa\ncodepage = 1252\nenabled =";
-    for (int p : {0, 2, 13})
-        if (p < parts) s += " " + QByteArray::number(p);
-    s += "\n";
-    for (int p = 0; p < parts; ++p) {
-        s += "%part " + QByteArray::number(p) + "\n";
-        if (p == 0)
-            s += "caption.az = Əsas lüğət\ncaption.en = Main vocabulary\n";
-        else
-            s += "caption = Hissə " + QByteArray::number(p) + "\n";
-        if (p == 1) s += "button = none\n";
-        s += "@ w" + QByteArray::number(p) + "\n{s0}x\n";
-    }
-    return s;
-}
-
-// The main window's twelve toggle buttons on a toolbar that is not shown.
-struct Buttons {
-    QWidget toolbar;
-    std::vector<QToolButton*> buttons;
-    explicit Buttons(Vocabulary& v) {
-        for (int i = 0; i < PartButtonCount; ++i) {
-            buttons.push_back(new QToolButton(&toolbar));
-            buttons.back()->setCheckable(true);
-            v.PartButtons[size_t(i)] = buttons.back();
-        }
-    }
-    QToolButton& operator[](int i) { return *buttons[size_t(i)]; }
-};
-
-TEST(PartButtons, OneButtonPerPartUpToTwelve) {
-    ProgramFolder f;
-    f.addDictionary(manyParts(14));
-    f.writeGroups();
-    auto v = startEngine(f);
-    v->LoadDictionary(5, v->Dictionaries[5].EnabledParts);
-    Buttons b(*v);
-    CurrentLang = 1;
-    EXPECT_EQ(v->SetupPartButtons(5), 12);
-    for (int i = 0; i < 12; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_FALSE(b[i].isHidden());
-        EXPECT_EQ(b[i].property("Tag").toInt(), i);
-        EXPECT_EQ(b[i].isChecked(), i == 0 || i == 2);
-        EXPECT_EQ(b[i].icon().isNull(), i == 1);
-    }
-    EXPECT_EQ(b[0].toolTip(), QStringLiteral("Main vocabulary"));
-    EXPECT_EQ(b[3].toolTip(), QStringLiteral("Hissə 3"));
-    CurrentLang = 0;
-    v->SetupPartButtons(5);
-    EXPECT_EQ(b[0].toolTip(), QStringLiteral("Əsas lüğət"));
-    CurrentLang = 1;
-    // Part 13 is switched on but has no button: its entries are in memory.
-    EXPECT_EQ(v->EntryCounts(5), 3);
-}
-
-TEST(PartButtons, FewerPartsHideTheRest) {
-    ProgramFolder f;
-    f.addDictionary(manyParts(2));
-    f.writeGroups();
-    auto v = startEngine(f);
-    v->LoadAllDictionaries();
-    Buttons b(*v);
-    EXPECT_EQ(v->SetupPartButtons(5), 2);
-    for (int i = 2; i < 12; ++i)
-        EXPECT_TRUE(b[i].isHidden()) << i;
-    EXPECT_EQ(v->SetupPartButtons(1), 0); // a dictionary with no parts
-    for (int i = 0; i < 12; ++i)
-        EXPECT_TRUE(b[i].isHidden()) << i;
-    EXPECT_EQ(v->SetupPartButtons(0), 0);
-    EXPECT_EQ(v->SetupPartButtons(11), 0);
-}
-
-TEST(PartButtons, DamagedGlyphsAreReadWithinTheirField) {
-    enum Icon { None, Some, Either };
-    struct Case {
-        const char* name;
-        int offset;
-        std::uint32_t value;
-        int width;
-        Icon icon;
-    } cases[] = {
-        {"not a BMP", zdata::layout::PartButtonGlyph, 0x5858, 16, None},
-        {"no glyph", zdata::layout::PartButtonGlyphSize, 0, 16, None},
-        {"size beyond the field: read to its end", zdata::layout::PartButtonGlyphSize, 0xFFFF, 16, Some},
-        {"the BMP's own width absurd", zdata::layout::PartButtonGlyph + 18, 0x7FFFFFFF, 32, Either},
-        {"the BMP's pixel offset absurd", zdata::layout::PartButtonGlyph + 10, 0xFFFFFFF0, 32, Either},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ProgramFolder f;
-        f.addDictionary(manyParts(1));
-        f.writeGroups();
-        const QString part = f.dict() + "vcl_fa000.wbf";
-        ASSERT_TRUE(c.width == 16 ? zdata::faults::patch16(part, c.offset, std::uint16_t(c.value))
-                                  : zdata::faults::patch32(part, c.offset, c.value));
-        auto v = startEngine(f);
-        v->LoadAllDictionaries();
-        Buttons b(*v);
-        EXPECT_EQ(v->SetupPartButtons(5), 1);
-        EXPECT_FALSE(b[0].isHidden());
-        if (c.icon != Either) {
-            EXPECT_EQ(b[0].icon().isNull(), c.icon == None);
-        }
-    }
 }
 
 } // namespace
