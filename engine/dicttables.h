@@ -195,6 +195,7 @@ using DictionaryTablesPtr = std::shared_ptr<const DictionaryTables>;
 const DictionaryTablesPtr& EmptyTables();
 
 enum class TablesStatus {
+    NoFile,    // the word index could not be opened (a load's outcome only): no parts, no entries
     NoHeader,  // the word index header could not be read: no parts, no entries
     NoEntries, // the entry block could not be read whole: part headers only
     Loaded,

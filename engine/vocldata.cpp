@@ -11,6 +11,7 @@
 #include "foundation/password.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QToolButton>
@@ -65,13 +66,30 @@ void Vocabulary::ShutDown() {
 // ---------------------------------------------------------------------------------------------
 // Descriptors
 
-void Vocabulary::ReadDescriptors(const QString& path) {
+void Vocabulary::logFailure(const QString& what, const QString& path, const QString& reason) const {
+    const QString line = QStringLiteral("%1 \"%2\": %3").arg(what, path, reason);
+    if (loggedFailures_.contains(line)) return;
+    loggedFailures_.insert(line);
+    qWarning().noquote() << line;
+}
+
+bool Vocabulary::ReadDescriptors(const QString& path) {
     QFile file(filecase::ResolveFileCase(path));
-    if (!file.open(QIODevice::ReadOnly)) return;
+    const QString what = QStringLiteral("Cannot read the dictionary descriptors from");
+    if (!file.open(QIODevice::ReadOnly)) {
+        logFailure(what, file.fileName(), file.errorString());
+        return false;
+    }
     const qint64 count = std::min<qint64>(file.size() / DescriptorSize, MaxDictionaries);
-    if (count <= 0) return;
+    if (count <= 0) {
+        logFailure(what, file.fileName(), QStringLiteral("it holds no whole descriptor"));
+        return false;
+    }
     QByteArray bytes(count * DescriptorSize, Qt::Uninitialized);
-    if (file.read(bytes.data(), bytes.size()) != bytes.size()) return;
+    if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
+        logFailure(what, file.fileName(), file.errorString());
+        return false;
+    }
     DictionaryCount = std::int32_t(count);
     for (int n = 1; n <= count; ++n) {
         DictionaryDescriptor d =
@@ -80,6 +98,7 @@ void Vocabulary::ReadDescriptors(const QString& path) {
         d.Loaded = 0;
         Dictionaries[size_t(n)] = d;
     }
+    return true;
 }
 
 bool Vocabulary::hasSafeBaseName(int d) const {
@@ -96,7 +115,7 @@ void Vocabulary::ScanAvailableDictionaries() {
     }
 }
 
-void Vocabulary::WriteDescriptors() {
+bool Vocabulary::WriteDescriptors() {
     const int count = std::clamp(DictionaryCount, 0, MaxDictionaries);
     QByteArray image(qsizetype(count) * DescriptorSize, '\0');
     for (int n = 1; n <= count; ++n) {
@@ -104,7 +123,11 @@ void Vocabulary::WriteDescriptors() {
         Dictionaries[size_t(n)].toBytes(r);
         r[122] = 0; // a Loaded flag is never stored: nothing is loaded when the file is read
     }
-    WriteWholeFile(image, WritablePath(MainSystemDir + QStringLiteral("groups.dgi")));
+    const QString path = WritablePath(MainSystemDir + QStringLiteral("groups.dgi"));
+    if (WriteWholeFile(image, path) >= 0) return true;
+    logFailure(QStringLiteral("Cannot write the dictionary descriptors to"), path,
+               QStringLiteral("the file could not be written whole"));
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,8 +193,8 @@ void Vocabulary::LoadAllDictionaries() {
         LoadDictionary(n, Dictionaries[size_t(n)].EnabledParts);
 }
 
-void Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
-    if (!IsDictionaryNumber(d)) return;
+TablesStatus Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
+    if (!IsDictionaryNumber(d)) return TablesStatus::NoFile;
     const DictionaryTablesPtr old = tables_[size_t(d)];
     NotepadARRAY& userMarks = marks_[lmUserList][size_t(d)];
     NotepadARRAY& gameMarks = marks_[lmGameList][size_t(d)];
@@ -185,15 +208,34 @@ void Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
 
     TablesResult result;
     result.tables = std::make_shared<DictionaryTables>();
+    result.status = TablesStatus::NoFile;
+    const QString what = QStringLiteral("Cannot load dictionary %1 from").arg(d);
     const QString wifPath = WordIndexPath(d);
     QFile wif(wifPath);
-    if (!wifPath.isEmpty() && wif.open(QIODevice::ReadOnly)) {
+    if (wifPath.isEmpty()) {
+        logFailure(what, QString::fromLatin1(Dictionaries[size_t(d)].baseNameText()),
+                   QStringLiteral("the base name is not a plain file name"));
+    } else if (!wif.open(QIODevice::ReadOnly)) {
+        // A dictionary that is not installed has no word index: nothing to report.
+        if (AvailableDictionaries.contains(d)) logFailure(what, wifPath, wif.errorString());
+    } else {
         auto readPartHeader = [&](int partId, SubVoclHeader& header) {
             QFile part(PartFilePath(d, partId, ".wbf"));
-            if (!part.open(QIODevice::ReadOnly)) return false;
-            return part.read(header.raw.data(), SubVoclHeaderSize) == SubVoclHeaderSize;
+            const QString partWhat =
+                QStringLiteral("Cannot read part %1 of dictionary %2 from").arg(partId).arg(d);
+            if (!part.open(QIODevice::ReadOnly)) {
+                logFailure(partWhat, part.fileName(), part.errorString());
+                return false;
+            }
+            if (part.read(header.raw.data(), SubVoclHeaderSize) == SubVoclHeaderSize) return true;
+            logFailure(partWhat, part.fileName(), QStringLiteral("the part header is cut short"));
+            return false;
         };
         result = ReadDictionaryTables(wif, readPartHeader, enabledParts);
+        if (result.status == TablesStatus::NoHeader)
+            logFailure(what, wifPath, QStringLiteral("the word index header cannot be read"));
+        else if (result.status == TablesStatus::NoEntries)
+            logFailure(what, wifPath, QStringLiteral("the entries cannot be read whole"));
         wif.close();
     }
     const DictionaryTablesPtr t = result.tables;
@@ -208,13 +250,14 @@ void Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
     if (!searchResults_[size_t(d)].empty() || !marks_[lmSearchList][size_t(d)].empty()) MarkSearchResults(d);
     if (d == currentDictionary_) BuildFilterList();
 
-    if (result.status != TablesStatus::Loaded) return;
+    if (result.status != TablesStatus::Loaded) return result.status;
     Dictionaries[size_t(d)].Loaded = 1;
     // When the list could not be saved before this reload, the file is older than the marks
     // carried over above: it must not take them back.
-    if (wasLoaded && listUnsaved_[size_t(d)]) return;
+    if (wasLoaded && listUnsaved_[size_t(d)]) return result.status;
     const QString npl = NotepadPath(d);
     if (!npl.isEmpty() && QFileInfo(filecase::ResolveFileCase(npl)).isFile()) LoadNotepad(d, npl, true);
+    return result.status;
 }
 
 void Vocabulary::CloseDictionaries() {
@@ -450,7 +493,11 @@ QByteArray Vocabulary::BuildNotepadImage(int d, const NotepadARRAY& marks) const
 
 void Vocabulary::SaveNotepad(int d, const NotepadARRAY& marks, const QString& path) const {
     if (!IsDictionaryNumber(d) || path.isEmpty()) return;
-    const bool saved = WriteWholeFile(BuildNotepadImage(d, marks), WritablePath(path)) >= 0;
+    const QString target = WritablePath(path);
+    const bool saved = WriteWholeFile(BuildNotepadImage(d, marks), target) >= 0;
+    if (!saved)
+        logFailure(QStringLiteral("Cannot save the user list of dictionary %1 to").arg(d), target,
+                   QStringLiteral("the file could not be written whole"));
     if (path == NotepadPath(d)) listUnsaved_[size_t(d)] = !saved;
 }
 

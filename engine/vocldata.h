@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -62,16 +63,21 @@ public:
     std::int32_t DictionaryCount = MaxDictionaries;
     BitSet256 AvailableDictionaries;
 
-    void ReadDescriptors(const QString& path);
+    // Reads "groups.dgi" at `path`; false when it cannot be read or holds no whole descriptor
+    // (the descriptors in memory stay as they were).
+    bool ReadDescriptors(const QString& path);
     void ScanAvailableDictionaries();
-    void WriteDescriptors();
+    // Writes the descriptors to "groups.dgi"; false when the file cannot be written.
+    bool WriteDescriptors();
 
     // ---- Loaded dictionaries -----------------------------------------------------------------
     std::int32_t CurrentPart = 0;
 
     void ResetDictionaries();
     void LoadAllDictionaries();
-    void LoadDictionary(int d, BitSet256 enabledParts);
+    // Loads the entries of dictionary d's parts in `enabledParts`; anything but Loaded leaves it
+    // without entries. A part whose file cannot be read is left out (the rest loads).
+    TablesStatus LoadDictionary(int d, BitSet256 enabledParts);
     void CloseDictionaries();
     // The part buttons of dictionary d: one per part header in part file order, at most twelve.
     PartButtonSetup SetupPartButtons(int d) const;
@@ -165,6 +171,11 @@ private:
     // Set when the dictionary's own list file could not be written by the last save: the marks
     // in memory are then newer than the file.
     mutable std::array<bool, MaxDictionaries + 1> listUnsaved_{};
+
+    // Failures to read or write a file of the program folder are logged once each (per file and
+    // reason), so that a dictionary reloaded again and again does not repeat them.
+    mutable QSet<QString> loggedFailures_;
+    void logFailure(const QString& what, const QString& path, const QString& reason) const;
 
     QString dictFolder() const { return MainSystemDir + QStringLiteral("DICT/"); }
     bool hasSafeBaseName(int d) const;

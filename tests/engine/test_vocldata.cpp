@@ -4,6 +4,7 @@
 
 #include "foundation/AlphaCnv.h"
 #include "foundation/langdata.h"
+#include "tests/support/testsupport.h"
 #include "tools/zdata/faults.h"
 
 #include <QDir>
@@ -48,14 +49,43 @@ std::vector<std::int32_t> listOf(const Vocabulary& v, int d, int pos) {
 
 TEST(Descriptors, MissingOrEmptyFileKeepsTheCompiledInTable) {
     for (bool createEmpty : {false, true}) {
+        SCOPED_TRACE(createEmpty);
         ProgramFolder f;
         if (createEmpty) f.writeFile("groups.dgi", {});
+        testsupport::LoggedWarnings warnings;
         auto v = startEngine(f);
         EXPECT_EQ(v->DictionaryCount, 10);
         EXPECT_EQ(v->Dictionaries[1].baseNameText(), QByteArray("vcl_ea"));
         EXPECT_EQ(v->Dictionaries[9].baseNameText(), QByteArray("vcl_er"));
         EXPECT_TRUE(v->Dictionaries[1].EnabledParts == BitSet256::of({0, 1}));
+        // Reported: false, and one warning with the file and the reason.
+        EXPECT_FALSE(v->ReadDescriptors(f.path("groups.dgi")));
+        ASSERT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
+        EXPECT_EQ(warnings.lines().front(),
+                  QStringLiteral("Cannot read the dictionary descriptors from \"%1\": %2")
+                      .arg(f.path("groups.dgi"), createEmpty ? QStringLiteral("it holds no whole descriptor")
+                                                             : QStringLiteral("No such file or directory")));
     }
+}
+
+TEST(Descriptors, AWriteThatFailsIsReportedAndKeepsTheFile) {
+    ProgramFolder f;
+    f.writeGroups();
+    auto v = startEngine(f);
+    EXPECT_TRUE(v->ReadDescriptors(f.path("groups.dgi")));
+    const QByteArray before = f.readFile("groups.dgi");
+    v->Dictionaries[2].EnabledParts.insert(7);
+    testsupport::LoggedWarnings warnings;
+    {
+        testsupport::FileSizeLimit full(100);
+        EXPECT_FALSE(v->WriteDescriptors());
+    }
+    EXPECT_EQ(f.readFile("groups.dgi"), before);
+    ASSERT_EQ(warnings.lines().size(), 1);
+    EXPECT_TRUE(warnings.lines().front().contains(f.path("groups.dgi")))
+        << warnings.lines().front().toStdString();
+    EXPECT_TRUE(v->WriteDescriptors());
+    EXPECT_NE(f.readFile("groups.dgi"), before);
 }
 
 TEST(Descriptors, CountComesFromTheFileSize) {
@@ -222,6 +252,64 @@ TEST(Loading, TrailingBytesOfTheWordIndex) {
         EXPECT_EQ(v->EntryCounts(2), c.entries);
         EXPECT_EQ(v->Tables(2)->PartHeaders.size(), 2u); // the headers stay
     }
+}
+
+// A load that fails, or reads a dictionary without one of its parts, says so: the status is
+// returned, and one warning names the file and the reason however often the load is repeated.
+TEST(Loading, FailuresAreReturnedAndLoggedOnceWithTheFileAndTheReason) {
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& dict)> damage;
+        TablesStatus status;
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"whole", [](const QString&) { return true; }, TablesStatus::Loaded, nullptr, nullptr},
+        {"no word index", [](const QString& dict) { return QFile::remove(dict + "vcl_ae.wif"); },
+         TablesStatus::NoFile, "vcl_ae.wif", "No such file or directory"},
+        {"word index header cut",
+         [](const QString& dict) { return zdata::faults::truncateFile(dict + "vcl_ae.wif", 48); },
+         TablesStatus::NoHeader, "vcl_ae.wif", "the word index header cannot be read"},
+        {"entries cut",
+         [](const QString& dict) { return zdata::faults::extendFile(dict + "vcl_ae.wif", 27, 'z'); },
+         TablesStatus::NoEntries, "vcl_ae.wif", "the entries cannot be read whole"},
+        {"part file missing",
+         [](const QString& dict) { return zdata::faults::removePartFile(dict, "vcl_ae", 1); },
+         TablesStatus::Loaded, "vcl_ae001.wbf", "No such file or directory"},
+        {"part header cut",
+         [](const QString& dict) { return zdata::faults::truncateFile(dict + "vcl_ae001.wbf", 100); },
+         TablesStatus::Loaded, "vcl_ae001.wbf", "the part header is cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder f;
+        f.addDictionary(TwoParts);
+        f.writeGroups();
+        auto v = startEngine(f);
+        ASSERT_TRUE(c.damage(f.dict()));
+        testsupport::LoggedWarnings warnings;
+        EXPECT_EQ(v->LoadDictionary(2, BitSet256::of({0, 1})), c.status);
+        EXPECT_EQ(v->LoadDictionary(2, BitSet256::of({0, 1})), c.status);
+        if (!c.file) {
+            EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
+        const QString line = warnings.lines().front();
+        EXPECT_TRUE(line.contains(QLatin1Char('"') + f.dict() + QLatin1String(c.file) + QLatin1Char('"')))
+            << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QLatin1String(c.reason))) << line.toStdString();
+    }
+}
+
+TEST(Loading, ADictionaryThatIsNotInstalledLoadsNothingAndLogsNothing) {
+    ProgramFolder f;
+    f.writeGroups();
+    auto v = startEngine(f);
+    testsupport::LoggedWarnings warnings;
+    EXPECT_EQ(v->LoadDictionary(3, BitSet256::of({0})), TablesStatus::NoFile);
+    EXPECT_EQ(v->LoadDictionary(11, BitSet256::of({0})), TablesStatus::NoFile);
+    EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
 }
 
 TEST(Loading, HeaderPartIdWinsOverTheFileName) {

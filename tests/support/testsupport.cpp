@@ -36,4 +36,20 @@ FileSizeLimit::~FileSizeLimit() {
     std::signal(SIGXFSZ, oldHandler_);
 }
 
+namespace {
+LoggedWarnings* g_warnings = nullptr;
+}
+
+LoggedWarnings::LoggedWarnings() {
+    g_warnings = this;
+    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg && g_warnings) g_warnings->lines_ << text;
+    });
+}
+
+LoggedWarnings::~LoggedWarnings() {
+    qInstallMessageHandler(previous_);
+    g_warnings = nullptr;
+}
+
 } // namespace testsupport

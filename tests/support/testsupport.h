@@ -2,6 +2,7 @@
 // Shared helpers of the tests.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -28,6 +29,21 @@ public:
 private:
     rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
+};
+
+// While it lives, the warnings the code logs (qWarning) are kept here instead of printed.
+class LoggedWarnings {
+public:
+    LoggedWarnings();
+    ~LoggedWarnings();
+    LoggedWarnings(const LoggedWarnings&) = delete;
+    LoggedWarnings& operator=(const LoggedWarnings&) = delete;
+    const QStringList& lines() const { return lines_; }
+    void clear() { lines_.clear(); }
+
+private:
+    QStringList lines_;
+    QtMessageHandler previous_ = nullptr;
 };
 
 } // namespace testsupport
