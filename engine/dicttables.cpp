@@ -55,13 +55,13 @@ struct DefaultRow {
 } // namespace
 
 QByteArray DictionaryDescriptor::captionText() const {
-    return fieldText(Caption.data(), 60);
+    return fieldText(Caption.data(), dictlayout::CaptionMax);
 }
 QByteArray DictionaryDescriptor::baseNameText() const {
-    return fieldText(BaseName.data(), 60);
+    return fieldText(BaseName.data(), dictlayout::BaseNameMax);
 }
 QByteArray DictionaryDescriptor::keyboardLayoutText() const {
-    return fieldText(KeyboardLayout.data(), 8);
+    return fieldText(KeyboardLayout.data(), dictlayout::KeyboardLayoutMax);
 }
 void DictionaryDescriptor::setCaption(const QByteArray& text) {
     setField(Caption, text);
@@ -79,41 +79,43 @@ QByteArray DictionaryDescriptor::iconBytes() const {
 }
 
 DictionaryDescriptor DictionaryDescriptor::fromBytes(const char* r) {
+    using namespace dictlayout;
     DictionaryDescriptor d;
-    std::memcpy(d.Caption.data(), r + 0, 61);
-    std::memcpy(d.BaseName.data(), r + 61, 61);
-    d.Loaded = std::uint8_t(r[122]);
-    std::memcpy(d.EnabledParts.bits.data(), r + 123, 32);
-    std::memcpy(d.PaddingA.data(), r + 155, 5);
+    std::memcpy(d.Caption.data(), r + DescCaption, d.Caption.size());
+    std::memcpy(d.BaseName.data(), r + DescBaseName, d.BaseName.size());
+    d.Loaded = std::uint8_t(r[DescLoaded]);
+    std::memcpy(d.EnabledParts.bits.data(), r + DescEnabledParts, d.EnabledParts.bits.size());
+    std::memcpy(d.PaddingA.data(), r + DescPaddingA, d.PaddingA.size());
     for (int i = 0; i < 8; ++i)
-        d.RoleStyles[size_t(i)] = bytes::le32s(r + 160 + 4 * i);
-    d.ReservedA = bytes::le16(r + 192);
-    d.ReservedB = bytes::le16(r + 194);
-    d.CodePage = bytes::le32s(r + 196);
-    std::memcpy(d.KeyboardLayout.data(), r + 200, 9);
-    std::memcpy(d.PaddingB.data(), r + 209, 3);
-    d.ReservedC = bytes::le32s(r + 212);
-    d.IconSize = bytes::le32s(r + 216);
-    std::memcpy(d.Icon.data(), r + 220, 4000);
+        d.RoleStyles[size_t(i)] = bytes::le32s(r + DescRoleStyles + 4 * i);
+    d.ReservedA = bytes::le16(r + DescReservedA);
+    d.ReservedB = bytes::le16(r + DescReservedB);
+    d.CodePage = bytes::le32s(r + DescCodePage);
+    std::memcpy(d.KeyboardLayout.data(), r + DescKeyboardLayout, d.KeyboardLayout.size());
+    std::memcpy(d.PaddingB.data(), r + DescPaddingB, d.PaddingB.size());
+    d.ReservedC = bytes::le32s(r + DescReservedC);
+    d.IconSize = bytes::le32s(r + DescIconSize);
+    std::memcpy(d.Icon.data(), r + DescIcon, d.Icon.size());
     return d;
 }
 
 void DictionaryDescriptor::toBytes(char* r) const {
-    std::memcpy(r + 0, Caption.data(), 61);
-    std::memcpy(r + 61, BaseName.data(), 61);
-    r[122] = char(Loaded);
-    std::memcpy(r + 123, EnabledParts.bits.data(), 32);
-    std::memcpy(r + 155, PaddingA.data(), 5);
+    using namespace dictlayout;
+    std::memcpy(r + DescCaption, Caption.data(), Caption.size());
+    std::memcpy(r + DescBaseName, BaseName.data(), BaseName.size());
+    r[DescLoaded] = char(Loaded);
+    std::memcpy(r + DescEnabledParts, EnabledParts.bits.data(), EnabledParts.bits.size());
+    std::memcpy(r + DescPaddingA, PaddingA.data(), PaddingA.size());
     for (int i = 0; i < 8; ++i)
-        bytes::putLe32(r + 160 + 4 * i, std::uint32_t(RoleStyles[size_t(i)]));
-    bytes::putLe16(r + 192, ReservedA);
-    bytes::putLe16(r + 194, ReservedB);
-    bytes::putLe32(r + 196, std::uint32_t(CodePage));
-    std::memcpy(r + 200, KeyboardLayout.data(), 9);
-    std::memcpy(r + 209, PaddingB.data(), 3);
-    bytes::putLe32(r + 212, std::uint32_t(ReservedC));
-    bytes::putLe32(r + 216, std::uint32_t(IconSize));
-    std::memcpy(r + 220, Icon.data(), 4000);
+        bytes::putLe32(r + DescRoleStyles + 4 * i, std::uint32_t(RoleStyles[size_t(i)]));
+    bytes::putLe16(r + DescReservedA, ReservedA);
+    bytes::putLe16(r + DescReservedB, ReservedB);
+    bytes::putLe32(r + DescCodePage, std::uint32_t(CodePage));
+    std::memcpy(r + DescKeyboardLayout, KeyboardLayout.data(), KeyboardLayout.size());
+    std::memcpy(r + DescPaddingB, PaddingB.data(), PaddingB.size());
+    bytes::putLe32(r + DescReservedC, std::uint32_t(ReservedC));
+    bytes::putLe32(r + DescIconSize, std::uint32_t(IconSize));
+    std::memcpy(r + DescIcon, Icon.data(), Icon.size());
 }
 
 const std::array<DictionaryDescriptor, MaxDictionaries>& DefaultDescriptors() {
@@ -191,40 +193,42 @@ bool IsSafeBaseName(const QByteArray& baseName) {
 
 WordIndexHeader WordIndexHeader::fromBytes(const char* header) {
     WordIndexHeader h;
-    h.HighestPartId = std::uint8_t(header[16]);
-    std::memcpy(h.PartSet.bits.data(), header + 17, 32);
+    h.HighestPartId = std::uint8_t(header[dictlayout::WifHighestPartId]);
+    std::memcpy(h.PartSet.bits.data(), header + dictlayout::WifPartSet, h.PartSet.bits.size());
     return h;
 }
 
 QByteArray WordEntry::Headword() const {
-    return bytes::shortString(raw.data(), 30);
+    return bytes::shortString(raw.data() + dictlayout::EntryHeadword, dictlayout::HeadwordMax);
 }
 QByteArray WordEntry::LookupKey() const {
-    return bytes::shortString(raw.data() + 31, 32);
+    return bytes::shortString(raw.data() + dictlayout::EntryLookupKey, dictlayout::LookupKeyMax);
 }
 std::int32_t WordEntry::ArticleOffset() const {
-    return bytes::le32s(raw.data() + 64);
+    return bytes::le32s(raw.data() + dictlayout::EntryArticleOffset);
 }
 std::int32_t WordEntry::ArticleLength() const {
-    return bytes::le32s(raw.data() + 68);
+    return bytes::le32s(raw.data() + dictlayout::EntryArticleLength);
 }
 
 QByteArray SubVoclHeader::PartCaption() const {
-    return bytes::shortString(raw.data() + 77, 200);
+    return bytes::shortString(raw.data() + dictlayout::PartCaption, dictlayout::PartCaptionMax);
 }
 std::int32_t SubVoclHeader::EntryCount() const {
-    return bytes::le32s(raw.data() + 278);
+    return bytes::le32s(raw.data() + dictlayout::PartEntryCount);
 }
 std::int32_t SubVoclHeader::PartLCID() const {
-    return bytes::le32s(raw.data() + 286);
+    return bytes::le32s(raw.data() + dictlayout::PartLCID);
 }
 QByteArray SubVoclHeader::ButtonGlyph() const {
-    const int n = std::min<int>(bytes::le16(raw.data() + 291), 4000);
-    return QByteArray(raw.data() + 293, n);
+    const int n =
+        std::min<int>(bytes::le16(raw.data() + dictlayout::PartButtonGlyphSize), dictlayout::ButtonGlyphMax);
+    return QByteArray(raw.data() + dictlayout::PartButtonGlyph, n);
 }
 QByteArray SubVoclHeader::GridGlyph() const {
-    const int n = std::min<int>(bytes::le16(raw.data() + 4293), 3000);
-    return QByteArray(raw.data() + 4295, n);
+    const int n =
+        std::min<int>(bytes::le16(raw.data() + dictlayout::PartGridGlyphSize), dictlayout::GridGlyphMax);
+    return QByteArray(raw.data() + dictlayout::PartGridGlyph, n);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,9 +45,62 @@ struct BitSet256 {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Dictionary descriptor: one 4220-byte record of "groups.dgi".
+// Record sizes and field offsets, named as the data writer names them (tools/zdata/formats.h).
 
+// Dictionary descriptor: one 4220-byte record of "groups.dgi".
 inline constexpr int DescriptorSize = 4220;
+// Word index (".wif"): a 49-byte header, then 76-byte entries scrambled as one block.
+inline constexpr int WordIndexHeaderSize = 49;
+inline constexpr int WordEntrySize = 76;
+// Part file (".wbf"): a 7295-byte header, then the scrambled articles.
+inline constexpr int SubVoclHeaderSize = 7295;
+
+namespace dictlayout {
+inline constexpr int DescCaption = 0;
+inline constexpr int DescBaseName = 61;
+inline constexpr int DescLoaded = 122;
+inline constexpr int DescEnabledParts = 123;
+inline constexpr int DescPaddingA = 155;
+inline constexpr int DescRoleStyles = 160;
+inline constexpr int DescReservedA = 192;
+inline constexpr int DescReservedB = 194;
+inline constexpr int DescCodePage = 196;
+inline constexpr int DescKeyboardLayout = 200;
+inline constexpr int DescPaddingB = 209;
+inline constexpr int DescReservedC = 212;
+inline constexpr int DescIconSize = 216;
+inline constexpr int DescIcon = 220;
+inline constexpr int CaptionMax = 60;
+inline constexpr int BaseNameMax = 60;
+inline constexpr int KeyboardLayoutMax = 8;
+inline constexpr int IconMax = 4000;
+
+inline constexpr int WifHighestPartId = 16;
+inline constexpr int WifPartSet = 17;
+inline constexpr int EntryHeadword = 0;
+inline constexpr int EntryLookupKey = 31;
+inline constexpr int EntryArticleOffset = 64;
+inline constexpr int EntryArticleLength = 68;
+inline constexpr int EntryPartId = 72;
+inline constexpr int HeadwordMax = 30;
+inline constexpr int LookupKeyMax = 32;
+
+inline constexpr int PartCaption = 77;
+inline constexpr int PartEntryCount = 278;
+inline constexpr int PartLCID = 286;
+inline constexpr int PartPartId = 290;
+inline constexpr int PartButtonGlyphSize = 291;
+inline constexpr int PartButtonGlyph = 293;
+inline constexpr int PartGridGlyphSize = 4293;
+inline constexpr int PartGridGlyph = 4295;
+inline constexpr int PartCaptionMax = 200;
+inline constexpr int ButtonGlyphMax = 4000;
+inline constexpr int GridGlyphMax = 3000;
+} // namespace dictlayout
+
+// ---------------------------------------------------------------------------------------------
+// Dictionary descriptor
+
 inline constexpr int MaxDictionaries = 10;
 
 struct DictionaryDescriptor {
@@ -88,11 +141,7 @@ const std::array<DictionaryDescriptor, MaxDictionaries>& DefaultDescriptors();
 bool IsSafeBaseName(const QByteArray& baseName);
 
 // ---------------------------------------------------------------------------------------------
-// Word index (".wif"): a 49-byte header, then 76-byte entries scrambled as one block.
-
-inline constexpr int WordIndexHeaderSize = 49;
-inline constexpr int WordEntrySize = 76;
-inline constexpr int SubVoclHeaderSize = 7295;
+// Word index and part file headers
 
 struct WordIndexHeader {
     std::uint8_t HighestPartId = 0;
@@ -108,12 +157,14 @@ struct WordEntry {
     QByteArray LookupKey() const; // at most 32 bytes
     std::int32_t ArticleOffset() const;
     std::int32_t ArticleLength() const;
-    std::uint8_t PartId() const { return std::uint8_t(raw[72]); }
-    // The lookup key in place, for comparisons without allocation.
-    const std::uint8_t* keyData() const { return reinterpret_cast<const std::uint8_t*>(raw.data() + 32); }
+    std::uint8_t PartId() const { return std::uint8_t(raw[dictlayout::EntryPartId]); }
+    // The lookup key in place (after its length byte), for comparisons without allocation.
+    const std::uint8_t* keyData() const {
+        return reinterpret_cast<const std::uint8_t*>(raw.data() + dictlayout::EntryLookupKey + 1);
+    }
     int keyLength() const {
-        const int n = std::uint8_t(raw[31]);
-        return n > 32 ? 32 : n;
+        const int n = std::uint8_t(raw[dictlayout::EntryLookupKey]);
+        return n > dictlayout::LookupKeyMax ? dictlayout::LookupKeyMax : n;
     }
 };
 static_assert(sizeof(WordEntry) == WordEntrySize, "WordEntry must be the 76-byte record");
@@ -130,7 +181,7 @@ struct SubVoclHeader {
     QByteArray PartCaption() const; // at most 200 bytes
     std::int32_t EntryCount() const;
     std::int32_t PartLCID() const;
-    std::uint8_t PartId() const { return std::uint8_t(raw[290]); }
+    std::uint8_t PartId() const { return std::uint8_t(raw[dictlayout::PartPartId]); }
     // Glyph bytes, their stored sizes clamped to the fields (4000 and 3000).
     QByteArray ButtonGlyph() const;
     QByteArray GridGlyph() const;

@@ -29,7 +29,6 @@ namespace {
 
 constexpr std::int32_t LangRussian = 1049;
 constexpr std::int32_t LangAzeriLatin = 1068;
-constexpr int PartHeaderBytes = 7295;
 
 // Byte classes of the scanner: bytes that separate words, and the same plus the line end.
 struct ByteClasses {
@@ -170,7 +169,7 @@ void ArticleTokenizer::BeginDictionary(IndexingInternalRecord& job) {
 QByteArray ArticleTokenizer::readArticle(const IndexArticle& a) {
     // An article that does not lie inside the part file reads as empty.
     if (fd_ < 0 || a.ArticleOffset < 0 || a.ArticleLength <= 0) return {};
-    const std::int64_t offset = PartHeaderBytes + a.ArticleOffset;
+    const std::int64_t offset = SubVoclHeaderSize + a.ArticleOffset;
     if (offset > fileSize_ || a.ArticleLength > fileSize_ - offset) return {};
     QByteArray text(a.ArticleLength, Qt::Uninitialized);
     std::int64_t done = 0;

@@ -119,9 +119,9 @@ bool Vocabulary::WriteDescriptors() {
     const int count = std::clamp(DictionaryCount, 0, MaxDictionaries);
     QByteArray image(qsizetype(count) * DescriptorSize, '\0');
     for (int n = 1; n <= count; ++n) {
-        char* r = image.data() + (n - 1) * DescriptorSize;
-        Dictionaries[size_t(n)].toBytes(r);
-        r[122] = 0; // a Loaded flag is never stored: nothing is loaded when the file is read
+        DictionaryDescriptor d = Dictionaries[size_t(n)];
+        d.Loaded = 0; // never stored: nothing is loaded when the file is read
+        d.toBytes(image.data() + (n - 1) * DescriptorSize);
     }
     const QString path = WritablePath(MainSystemDir + QStringLiteral("groups.dgi"));
     if (WriteWholeFile(image, path) >= 0) return true;

@@ -1,4 +1,5 @@
 // Records pinned byte for byte against values worked out by hand from the file layouts.
+#include "engine/dicttables.h"
 #include "foundation/password.h"
 #include "tests/zdata/zdatatest.h"
 #include "tools/zdata/formats.h"
@@ -18,6 +19,50 @@ QByteArray descramble(QByteArray b) {
     XorBuffer(b, DictionaryKey);
     return b;
 }
+
+// The engine reads every field where the writer puts it.
+#define SAME_FIELD(name) static_assert(dictlayout::name == zdata::layout::name, #name)
+SAME_FIELD(DescCaption);
+SAME_FIELD(DescBaseName);
+SAME_FIELD(DescLoaded);
+SAME_FIELD(DescEnabledParts);
+SAME_FIELD(DescRoleStyles);
+SAME_FIELD(DescReservedA);
+SAME_FIELD(DescReservedB);
+SAME_FIELD(DescCodePage);
+SAME_FIELD(DescKeyboardLayout);
+SAME_FIELD(DescReservedC);
+SAME_FIELD(DescIconSize);
+SAME_FIELD(DescIcon);
+SAME_FIELD(CaptionMax);
+SAME_FIELD(BaseNameMax);
+SAME_FIELD(KeyboardLayoutMax);
+SAME_FIELD(IconMax);
+SAME_FIELD(WifHighestPartId);
+SAME_FIELD(WifPartSet);
+SAME_FIELD(EntryHeadword);
+SAME_FIELD(EntryLookupKey);
+SAME_FIELD(EntryArticleOffset);
+SAME_FIELD(EntryArticleLength);
+SAME_FIELD(EntryPartId);
+SAME_FIELD(HeadwordMax);
+SAME_FIELD(LookupKeyMax);
+SAME_FIELD(PartCaption);
+SAME_FIELD(PartEntryCount);
+SAME_FIELD(PartLCID);
+SAME_FIELD(PartPartId);
+SAME_FIELD(PartButtonGlyphSize);
+SAME_FIELD(PartButtonGlyph);
+SAME_FIELD(PartGridGlyphSize);
+SAME_FIELD(PartGridGlyph);
+SAME_FIELD(PartCaptionMax);
+SAME_FIELD(ButtonGlyphMax);
+SAME_FIELD(GridGlyphMax);
+#undef SAME_FIELD
+static_assert(DescriptorSize == zdata::layout::DescriptorSize &&
+              WordEntrySize == zdata::layout::WordEntrySize &&
+              WordIndexHeaderSize == zdata::layout::WordIndexHeaderSize &&
+              SubVoclHeaderSize == zdata::layout::SubVoclHeaderSize);
 
 } // namespace
 
