@@ -290,14 +290,6 @@ TDrawGrid* TZorvalinAzeriDictionaries::Grid() const {
 }
 
 void TZorvalinAzeriDictionaries::buildMenus() {
-    auto makeAction = [this](const char* name, int tag, const char* caption,
-                             const QKeySequence& shortcut = {}) {
-        auto* action = new QAction(QString::fromUtf8(caption), this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setProperty("Tag", tag);
-        if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-        return action;
-    };
     auto title = [this](const char* name, int tag, const char* caption, int help) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
         menu->setObjectName(QString::fromLatin1(name));
@@ -311,30 +303,48 @@ void TZorvalinAzeriDictionaries::buildMenus() {
         return action;
     };
 
-    aEditCut = makeAction("aEditCut", 111, "Cut", QKeySequence(Qt::CTRL | Qt::Key_X));
-    aEditCopy = makeAction("aEditCopy", 112, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
-    aEditPaste = makeAction("aEditPaste", 113, "Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
-    aEditSelectAll = makeAction("aEditSelectAll", 114, "Select All", QKeySequence(Qt::CTRL | Qt::Key_A));
-    aViewFull = makeAction("aViewFull", 121, "Full Dictionary", QKeySequence(Qt::CTRL | Qt::Key_D));
-    aViewUserList = makeAction("aViewUserList", 122, "User List", QKeySequence(Qt::CTRL | Qt::Key_L));
-    aViewGameList = makeAction("aViewGameList", 123, "Game Auto List");
-    aViewSearchList = makeAction("aViewSearchList", 124, "Search Results");
-    aViewToolbarVisible = makeAction("aViewToolbarVisible", 126, "Toolbar");
-    aViewDictLineVisible = makeAction("aViewDictLineVisible", 127, "Dictionaries bar");
-    aListAdd = makeAction("aListAdd", 131, "Add to list");
-    aListRemove = makeAction("aListRemove", 132, "Remove from list");
-    aListClear = makeAction("aListClear", 133, "Clear list");
-    aListLoad = makeAction("aListLoad", 134, "Load list");
-    aListSave = makeAction("aListSave", 135, "Save List");
-    aToolsIdxSearch = makeAction("aToolsIdxSearch", 141, "Search words", QKeySequence(Qt::CTRL | Qt::Key_F));
-    aToolsGame = makeAction("aToolsGame", 142, "Education game", QKeySequence(Qt::CTRL | Qt::Key_G));
-    aToolsOptions = makeAction("aToolsOptions", 143, "Options", QKeySequence(Qt::CTRL | Qt::Key_O));
-    Help1 = makeAction("Help1", 151, "Help");
-    ZorvalinintheWeb1 = makeAction("ZorvalinintheWeb1", 153, "Zorvalin in the Web");
-    About3 = makeAction("About3", 152, "About...");
-    servSetClipBoard = makeAction("servSetClipBoard", 0, "");
-    servSearchInList = makeAction("servSearchInList", 0, "");
-    servIdxSearch = makeAction("servIdxSearch", 0, "");
+    // The window's actions: member, object name, Tag (the interface string of the caption),
+    // caption until the interface language names it, shortcut.
+    using W = TZorvalinAzeriDictionaries;
+    const struct {
+        QAction* W::*member;
+        const char* name;
+        int tag;
+        const char* caption;
+        QKeySequence shortcut;
+    } actions[] = {
+        {&W::aEditCut, "aEditCut", 111, "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {&W::aEditCopy, "aEditCopy", 112, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {&W::aEditPaste, "aEditPaste", 113, "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {&W::aEditSelectAll, "aEditSelectAll", 114, "Select All", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {&W::aViewFull, "aViewFull", 121, "Full Dictionary", QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {&W::aViewUserList, "aViewUserList", 122, "User List", QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {&W::aViewGameList, "aViewGameList", 123, "Game Auto List", {}},
+        {&W::aViewSearchList, "aViewSearchList", 124, "Search Results", {}},
+        {&W::aViewToolbarVisible, "aViewToolbarVisible", 126, "Toolbar", {}},
+        {&W::aViewDictLineVisible, "aViewDictLineVisible", 127, "Dictionaries bar", {}},
+        {&W::aListAdd, "aListAdd", 131, "Add to list", {}},
+        {&W::aListRemove, "aListRemove", 132, "Remove from list", {}},
+        {&W::aListClear, "aListClear", 133, "Clear list", {}},
+        {&W::aListLoad, "aListLoad", 134, "Load list", {}},
+        {&W::aListSave, "aListSave", 135, "Save List", {}},
+        {&W::aToolsIdxSearch, "aToolsIdxSearch", 141, "Search words", QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {&W::aToolsGame, "aToolsGame", 142, "Education game", QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {&W::aToolsOptions, "aToolsOptions", 143, "Options", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {&W::Help1, "Help1", 151, "Help", {}},
+        {&W::ZorvalinintheWeb1, "ZorvalinintheWeb1", 153, "Zorvalin in the Web", {}},
+        {&W::About3, "About3", 152, "About...", {}},
+        {&W::servSetClipBoard, "servSetClipBoard", 0, "", {}},
+        {&W::servSearchInList, "servSearchInList", 0, "", {}},
+        {&W::servIdxSearch, "servIdxSearch", 0, "", {}},
+    };
+    for (const auto& a : actions) {
+        auto* action = new QAction(QString::fromUtf8(a.caption), this);
+        action->setObjectName(QString::fromLatin1(a.name));
+        action->setProperty("Tag", a.tag);
+        if (!a.shortcut.isEmpty()) action->setShortcut(a.shortcut);
+        this->*a.member = action;
+    }
 
     for (QAction* a : {aViewFull, aViewUserList, aViewGameList, aViewSearchList, aViewToolbarVisible,
                        aViewDictLineVisible})

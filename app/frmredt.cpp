@@ -115,17 +115,7 @@ TFrame2::TFrame2(Vocabulary& vocabulary, QWidget* parent) : QFrame(parent), V(vo
 void TFrame2::AVFirstSets() {
     ViewStyle1->GrayedColor = clGray;
     ViewStyle1->GrayedTextColor = TColor(-1);
-    TParaMetrics m;
-    m.LeftIndent = 0;
-    m.RightIndent = 0;
-    m.FirstLineIndent = 0;
-    m.LineSpacing = 0;
-    m.ParaSpacing = 0;
-    m.ControlPadding.Left = 2;
-    m.ControlPadding.Top = 0;
-    m.ControlPadding.Right = 2;
-    m.ControlPadding.Bottom = 2;
-    ArticleView1->SetParaMetrics(m);
+    ArticleView1->SetParaMetrics(EntryParaMetrics(0));
 }
 
 void TFrame2::SetWordInfo(int Index) {

@@ -300,14 +300,7 @@ void TArticleView::MouseMove(Qt::KeyboardModifiers, int x, int y) {
         return;
     }
     viewport()->unsetCursor();
-    if (FHovering && FPointerJump != -1) {
-        FHovering = false;
-        InvalidateJump(FPointerJump);
-    }
-    if (OnAVMouseMove && FPointerJump != -1) {
-        FPointerJump = -1;
-        OnAVMouseMove(this, -1);
-    }
+    MouseLeave(); // off every jump
     if (Doc.Selecting) viewport()->update();
 }
 

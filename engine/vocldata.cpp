@@ -28,6 +28,18 @@ QWidget* PlaceholderSoundButton(QWidget* owner, int dictionary, int partId, int 
     return button;
 }
 
+TParaMetrics EntryParaMetrics(int level) {
+    TParaMetrics m;
+    m.ControlPadding = TControlPadding{2, 0, 2, 2};
+    if (level < 1) return m;
+    m.LeftIndent = 10 * level;
+    m.RightIndent = 5;
+    m.FirstLineIndent = 10 * level - 10;
+    m.LineSpacing = 1;
+    m.ParaSpacing = 2;
+    return m;
+}
+
 QString WritablePath(const QString& path) {
     const QString existing = filecase::ResolveFileCase(path);
     if (QFileInfo(existing).isFile()) return existing;
@@ -362,19 +374,7 @@ void Vocabulary::RenderEntryTag(TArticleView& view, const char* tag, bool& lineS
     case tkLevel:
         if (a > 20) break;
         if (!breakFlag) lineStart = true;
-        if (a >= 1) {
-            TParaMetrics m;
-            m.LeftIndent = 10 * a;
-            m.RightIndent = 5;
-            m.FirstLineIndent = 10 * a - 10;
-            m.LineSpacing = 1;
-            m.ParaSpacing = 2;
-            m.ControlPadding.Left = 2;
-            m.ControlPadding.Top = 0;
-            m.ControlPadding.Right = 2;
-            m.ControlPadding.Bottom = 2;
-            view.SetParaMetrics(m);
-        }
+        if (a >= 1) view.SetParaMetrics(EntryParaMetrics(a));
         break;
     case tkWideChar: {
         // Rendered like a text run: at the start of a line it starts its own paragraph.

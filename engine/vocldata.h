@@ -3,6 +3,7 @@
 // user lists. One Vocabulary object owns all of it; the dictionary program keeps one, tests build
 // their own. Everything here runs on the GUI thread, except that the tables of a dictionary are
 // handed to workers as an immutable snapshot (Tables()).
+#include "articleview/ArticleDoc.h"
 #include "engine/articles.h"
 #include "engine/dicttables.h"
 #include "engine/searchresults.h"
@@ -46,6 +47,10 @@ using SoundButtonFactory =
     std::function<QWidget*(QWidget* owner, int dictionary, int partId, int soundNumber)>;
 // The stand-in: a QToolButton carrying "Dictionary", "PartId" and "SoundNumber" properties.
 QWidget* PlaceholderSoundButton(QWidget* owner, int dictionary, int partId, int soundNumber);
+
+// The entry pane's paragraph settings at article level 1..20; level 0 is the pane's own start
+// (no indents, no spacing).
+TParaMetrics EntryParaMetrics(int level);
 
 class Vocabulary {
 public:
