@@ -10,6 +10,7 @@
 #include "foundation/langdata.h"
 #include "foundation/options.h"
 #include "platform/fakes.h"
+#include "tests/support/articledump.h"
 #include "tests/support/programfolder.h"
 
 #include <QMap>
@@ -170,13 +171,8 @@ struct App {
         bool marked = false;
         return W->Frame11->RowText(grid()->Row(), text, marked) ? text : QString();
     }
-    // Texts of the article's items, joined with "|".
-    QString articleText() const {
-        QStringList parts;
-        for (const TItem& item : W->Frame21->ArticleView1->ItemList())
-            if (!item.Text.isEmpty()) parts << item.Text;
-        return parts.join(QLatin1Char('|'));
-    }
+    // The entry pane's article as a text dump (tests/support/articledump.h).
+    QString article() const { return testsupport::ArticleDump(*W->Frame21->ArticleView1, V->ArticleStyles); }
     void type(const QString& text) { W->TntEdit1->setText(text); }
     void choose(int dictionary) {
         for (size_t i = 0; i < W->ChooserDictionaries.size(); ++i)

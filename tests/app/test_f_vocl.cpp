@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 using namespace apptest;
+using testsupport::Lines;
 
 namespace {
 
@@ -54,6 +55,14 @@ QPoint rowCentre(const TDrawGrid* grid, int row) {
     return QPoint(30, (row - grid->TopRow()) * grid->DefaultRowHeight() + grid->DefaultRowHeight() / 2);
 }
 
+// The dump of an entry of the fixture dictionaries: the headword, then the translation at level 1
+// (styles 10 and 1 in the Azerbaijani dictionary, 5 and 11 in the English one).
+QString entryDump(int dictionary, const char* headword, const char* translation) {
+    const bool az = dictionary == 2;
+    return Lines({QStringLiteral("¶ a%1 \"%2\"").arg(az ? 10 : 5).arg(QString::fromUtf8(headword)),
+                  QStringLiteral("¶ a%1 L10/F0 \"%2\"").arg(az ? 1 : 11).arg(QString::fromUtf8(translation))});
+}
+
 bool marked(App& app, int row) {
     QString text;
     bool m = false;
@@ -74,7 +83,7 @@ TEST_F(Window, EmptySettingsShowTheFirstInstalledDictionary) {
     EXPECT_EQ(app.grid()->RowCount(), 10);
     EXPECT_EQ(app.grid()->Row(), 1); // the stored row of a first start
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("alma"));
-    EXPECT_TRUE(app.articleText().contains(QStringLiteral("apple"))) << app.articleText().toStdString();
+    EXPECT_EQ(app.article(), entryDump(2, "alma", "apple"));
     EXPECT_TRUE(app.W->aViewFull->isChecked());
     EXPECT_TRUE(app.W->SpeedButtons[0]->isChecked());
     EXPECT_EQ(app.W->windowTitle(), QStringLiteral("Zorvalin dictionary"));
@@ -101,7 +110,7 @@ TEST_F(Window, StoredStateIsRestored) {
     // The restored row wins over the row the restored word found ("book", row 2).
     EXPECT_EQ(app.grid()->Row(), 3);
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("cheese"));
-    EXPECT_TRUE(app.articleText().contains(QStringLiteral("syr")));
+    EXPECT_EQ(app.article(), entryDump(9, "cheese", "syr"));
     EXPECT_EQ(app.W->Splitter1->sizes().value(0), 180);
     EXPECT_TRUE(app.W->ToolBar2->isHidden());
     EXPECT_FALSE(app.W->aViewDictLineVisible->isChecked());
@@ -220,8 +229,7 @@ TEST_F(Window, TypingMovesTheListToTheNearestHeadwordAndShowsItsArticle) {
         app.type(QStringLiteral("#")); // leave the row the case expects
         app.type(QString::fromUtf8(c.typed));
         EXPECT_EQ(app.currentHeadword(), QString::fromUtf8(c.headword));
-        EXPECT_TRUE(app.articleText().contains(QString::fromUtf8(c.article)))
-            << app.articleText().toStdString();
+        EXPECT_EQ(app.article(), entryDump(c.dictionary, c.headword, c.article));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "articleview/ArticleView.h"
 #include "foundation/langdata.h"
 #include "foundation/password.h"
+#include "tests/support/articledump.h"
 #include "tools/zdata/faults.h"
 
 #include <QCoreApplication>
@@ -13,29 +14,20 @@
 
 using namespace enginetest;
 
-// Failures print texts as text.
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << "\n" << s.toStdString();
-}
-
 namespace {
 
 QByteArray tag(int kind, int a, int b) {
     return MakeTag(std::uint8_t(kind), std::uint8_t(a), std::uint8_t(b));
 }
 
-// Lists compare as one text per list, one item a line, so that failures read as text.
-QString lines(const QStringList& items) {
-    return items.join(QLatin1Char('\n'));
-}
+using testsupport::Lines;
 
 // The entry pane as the main window sets it up: styles of its own, then the 21 article styles,
 // whose pane numbers the engine records.
 struct Pane {
     TViewStyle style;
     TArticleView view;
-    const Vocabulary* engine;
-    explicit Pane(Vocabulary& v) : engine(&v) {
+    explicit Pane(Vocabulary& v) {
         view.SetStyle(&style);
         for (auto& s : v.ArticleStyles)
             s.PaneStyleNo = style.AppendTextStyle();
@@ -45,39 +37,7 @@ struct Pane {
         view.Clear();
         view.SetParaMetrics(TParaMetrics{});
         v.RenderArticle(view, article);
-        return lines(dump());
-    }
-    // The article style whose pane style this is ("aN"), else the pane style ("sN").
-    QString styleName(int paneStyle) const {
-        for (int i = 0; i < ArticleStyleCount; ++i)
-            if (engine->ArticleStyles[size_t(i)].PaneStyleNo == paneStyle)
-                return QStringLiteral("a%1").arg(i);
-        return QStringLiteral("s%1").arg(paneStyle);
-    }
-    // One line per item: "¶" starts a paragraph, "+" continues the line; "aN" the article
-    // style; "*" highlighted; "L/F" the left and first-line indents; then text or control.
-    QStringList dump() const {
-        QStringList out;
-        for (const TItem& item : view.ItemList()) {
-            const TLineInfo& in = item.Info;
-            QString line = in.ContinuesLine ? QStringLiteral("+") : QStringLiteral("¶");
-            if (in.StyleIndex >= 0) line += QLatin1Char(' ') + styleName(in.StyleIndex);
-            if (in.Highlighted) line += QStringLiteral(" *");
-            if (in.Para.LeftIndent || in.Para.FirstLineIndent)
-                line += QStringLiteral(" L%1/F%2").arg(in.Para.LeftIndent).arg(in.Para.FirstLineIndent);
-            if (in.StyleIndex == siControl) {
-                const QWidget* c = in.Control.data();
-                line += c ? QStringLiteral(" [sound %1 part %2 dict %3]")
-                                .arg(c->property("SoundNumber").toInt())
-                                .arg(c->property("PartId").toInt())
-                                .arg(c->property("Dictionary").toInt())
-                          : QStringLiteral(" [gone]");
-            } else {
-                line += QStringLiteral(" \"%1\"").arg(item.Text);
-            }
-            out << line;
-        }
-        return out;
+        return testsupport::ArticleDump(view, v.ArticleStyles);
     }
 };
 
@@ -127,7 +87,7 @@ TEST(Rendering, MarkupIntoItems) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pane.render(v, c.article), lines(c.items));
+        EXPECT_EQ(pane.render(v, c.article), Lines(c.items));
     }
 }
 
@@ -192,7 +152,7 @@ TEST(Rendering, AzerbaijaniArticleWithTranscriptionFromItsPartFile) {
     XorBuffer(article, DictionaryKey);
     const QStringList expected{"¶ a10 \"dəniz \"", "+ a3 \"[dæ'niz]\"", "+ [sound 1 part 0 dict 2]",
                                "¶ a7 L10/F0 \"is. \"", "+ a2 L10/F0 \"sea; ocean\""};
-    EXPECT_EQ(pane.render(*v, article), lines(expected));
+    EXPECT_EQ(pane.render(*v, article), Lines(expected));
     EXPECT_TRUE(v->HasGameTranslation(2, 0));
     EXPECT_FALSE(v->HasGameTranslation(2, 1));
     EXPECT_FALSE(v->HasGameTranslation(2, -1));
@@ -204,7 +164,7 @@ TEST(Rendering, AzerbaijaniArticleWithTranscriptionFromItsPartFile) {
     hit.TokenLength = 5;
     const QByteArray marked = v->HighlightHits(2, 0, 0, {hit});
     EXPECT_EQ(pane.render(*v, marked),
-              lines({"¶ a10 \"dəniz \"", "+ a3 \"[dæ'niz]\"", "+ [sound 1 part 0 dict 2]",
+              Lines({"¶ a10 \"dəniz \"", "+ a3 \"[dæ'niz]\"", "+ [sound 1 part 0 dict 2]",
                      "¶ a7 L10/F0 \"is. \"", "+ a2 L10/F0 \"sea; \"", "+ a2 * L10/F0 \"ocean\""}));
     EXPECT_TRUE(v->HighlightHits(2, 0, 1, {hit}).isEmpty()); // no such ordinal
     EXPECT_TRUE(v->HighlightHits(2, 3, 0, {hit}).isEmpty()); // no such part position
