@@ -241,7 +241,7 @@ void TFrame1::AddToList(int Row, std::uint8_t Op) {
         if (Row <= c && c < DrawGrid1->RowCount() - 1 && c != 0) DrawGrid1->SetRow(c - 1);
         if (OnGridClick) OnGridClick();
     } else if (V.ListMode() == lmFull && Row < V.EntryCounts(d)) {
-        V.SetListMark(lmUserList, d, Row, Op == 0 ? !isMarked(Row) : Op == 2);
+        V.SetListMark(lmUserList, d, Row, Op == 0 ? !isMarked(Row) : Op != 1);
     } else {
         return;
     }

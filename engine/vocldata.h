@@ -81,7 +81,8 @@ public:
     void ResetDictionaries();
     void LoadAllDictionaries();
     // Loads the entries of dictionary d's parts in `enabledParts`; anything but Loaded leaves it
-    // without entries. A part whose file cannot be read is left out (the rest loads).
+    // without entries. A part whose file cannot be read is left out (the rest loads). Every
+    // failure here and in the other file routines is logged once with the file and the reason.
     TablesStatus LoadDictionary(int d, BitSet256 enabledParts);
     void CloseDictionaries();
     // The part buttons of dictionary d: one per part header in part file order, at most twelve.
