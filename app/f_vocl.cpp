@@ -969,12 +969,12 @@ void TZorvalinAzeriDictionaries::SpeedButton3Click() {
 void TZorvalinAzeriDictionaries::SpeedButton2Click() {
     if (!GameForm) return;
     const int available =
-        V.ListMode != lmFull ? int(V.FilterList.size()) : V.EntryCounts(V.CurrentDictionary);
+        V.ListMode() != lmFull ? int(V.FilterList().size()) : V.EntryCounts(V.CurrentDictionary());
     if (available == 0) {
         GameForm->MessageBox(this, 307);
         return;
     }
-    games_->Game.Dictionary = V.CurrentDictionary;
+    games_->Game.Dictionary = V.CurrentDictionary();
     GameForm->LangRemake();
     GameForm->Open(TakeGameWordSource(V));
 }
@@ -986,7 +986,7 @@ void TZorvalinAzeriDictionaries::aToolsGameExecute() {
 void TZorvalinAzeriDictionaries::BuildGameAutoList() {
     NotepadARRAY marks;
     if (!games_->BuildAutoList(WholeDictionarySource(V), marks)) return;
-    if (NotepadARRAY* list = V.ListMarks(lmGameList, V.CurrentDictionary)) *list = std::move(marks);
+    V.SetListMarks(lmGameList, V.CurrentDictionary(), std::move(marks));
 }
 
 // ---------------------------------------------------------------------------------------------

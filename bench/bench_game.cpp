@@ -96,7 +96,7 @@ struct Words {
     explicit Words(int every) : v(dictionaryFolder(every)) {
         v.StartUp();
         v.LoadAllDictionaries();
-        v.CurrentDictionary = 1;
+        v.SetCurrentDictionary(1);
         source = TakeGameWordSource(v);
     }
 };

@@ -66,11 +66,11 @@ GameWordSource sourceOf(const Vocabulary& v, int d) {
 } // namespace
 
 GameWordSource TakeGameWordSource(const Vocabulary& v) {
-    GameWordSource s = sourceOf(v, v.CurrentDictionary);
-    s.ListMode = v.ListMode;
+    GameWordSource s = sourceOf(v, v.CurrentDictionary());
+    s.ListMode = v.ListMode();
     if (s.ListMode != 0) {
         const int count = s.EntryCount();
-        for (const std::int32_t i : v.FilterList)
+        for (const std::int32_t i : v.FilterList())
             if (i >= 0 && i < count) s.FilterList.push_back(i);
         std::sort(s.FilterList.begin(), s.FilterList.end());
         s.FilterList.erase(std::unique(s.FilterList.begin(), s.FilterList.end()), s.FilterList.end());
@@ -79,7 +79,7 @@ GameWordSource TakeGameWordSource(const Vocabulary& v) {
 }
 
 GameWordSource WholeDictionarySource(const Vocabulary& v) {
-    return sourceOf(v, v.CurrentDictionary);
+    return sourceOf(v, v.CurrentDictionary());
 }
 
 // ---------------------------------------------------------------------------------------------

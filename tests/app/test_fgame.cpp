@@ -240,8 +240,7 @@ TEST_F(GameWindow, TheGameListAsksItsWordsAndClosesTheWindowAtTheEnd) {
     const NotepadARRAY* marks = app.V->ListMarks(lmGameList, 4);
     ASSERT_NE(marks, nullptr);
     EXPECT_EQ(*marks, (NotepadARRAY{1, 1, 1}));
-    app.V->ListMode = lmGameList;
-    app.V->BuildFilterList();
+    app.V->SetListMode(lmGameList);
     open(app, 4);
     TGameForm* f = form();
     QTest::keyClick(f, Qt::Key_A);

@@ -62,7 +62,7 @@ struct Game {
         v = std::make_unique<Vocabulary>(folder.dir());
         v->StartUp();
         v->LoadDictionary(4, BitSet256::of({0}));
-        v->CurrentDictionary = 4;
+        v->SetCurrentDictionary(4);
         data = std::make_unique<GameData>(folder.dir());
         data->SeedRandom(2024);
         play = std::make_unique<TGamePlay>(*data, screen);

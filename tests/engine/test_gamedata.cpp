@@ -493,16 +493,17 @@ TEST(PickGameWords, TheGameListMarksWithoutFilling) {
 
 TEST(PickGameWords, TheListSnapshotKeepsOnlyEntriesOfTheDictionary) {
     GameFolder f;
-    f.v->CurrentDictionary = 2;
-    f.v->ListMode = lmUserList;
-    f.v->FilterList = {4, 1, 1, 9, -1};
+    f.v->SetCurrentDictionary(2);
+    f.v->SetListMode(lmUserList);
+    f.v->SetListMarks(lmUserList, 2, NotepadARRAY{0, 1, 0, 0, 1, 1, 1});
     const GameWordSource s = TakeGameWordSource(*f.v);
     EXPECT_EQ(s.Dictionary, 2);
     EXPECT_EQ(s.ListMode, lmUserList);
     EXPECT_EQ(s.FilterList, (std::vector<std::int32_t>{1, 4}));
     EXPECT_EQ(s.Available(), 2);
     EXPECT_EQ(s.BaseName, QByteArray("vcl_ae"));
-    f.v->FilterList.clear();
+    f.v->ClearListMarks(lmUserList, 2);
+    EXPECT_TRUE(f.v->FilterList().empty());
     EXPECT_EQ(s.FilterList.size(), 2u);
     EXPECT_EQ(WholeDictionarySource(*f.v).Available(), 5);
 }
