@@ -1,8 +1,11 @@
 #include "app/f_vocl.h"
 
+#include "app/fabout.h"
 #include "app/fgame.h"
+#include "app/foptions.h"
 #include "app/frmlist.h"
 #include "app/frmredt.h"
+#include "app/ftitle.h"
 #include "app/icons.h"
 #include "app/program.h"
 #include "app/tntedit.h"
@@ -215,6 +218,7 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     };
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     games_ = std::make_unique<GameData>(V.MainSystemDir);
+    ShowTitle = [](TTitleForm& splash) { splash.exec(); };
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -420,13 +424,14 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     connect(aViewDictLineVisible, &QAction::triggered, this, [this] { aViewDictLineVisibleExecute(); });
     connect(Help1, &QAction::triggered, this, [this] { Help1Click(); });
     connect(ZorvalinintheWeb1, &QAction::triggered, this, [this] { ZorvalinintheWeb1Click(); });
+    connect(About3, &QAction::triggered, this, [this] { About3Click(); });
+    connect(aToolsOptions, &QAction::triggered, this, [this] { aToolsOptionsExecute(); });
     connect(servSetClipBoard, &QAction::triggered, this, [this] { servSetClipBoardExecute(); });
     connect(servSearchInList, &QAction::triggered, this, [this] { servSearchInListExecute(); });
 
-    // The windows of these commands (search, options, about, list files) are not built yet.
+    // The windows of these commands (search, list files) are not built yet.
     connect(aToolsGame, &QAction::triggered, this, [this] { aToolsGameExecute(); });
-    for (QAction* a :
-         {aViewGameList, aListLoad, aListSave, aToolsIdxSearch, aToolsOptions, About3, servIdxSearch})
+    for (QAction* a : {aViewGameList, aListLoad, aListSave, aToolsIdxSearch, servIdxSearch})
         a->setEnabled(false);
     aViewSearchList->setEnabled(false);
     addActions({servSetClipBoard, servSearchInList, servIdxSearch});
@@ -476,8 +481,9 @@ void TZorvalinAzeriDictionaries::buildToolbars() {
     connect(SpeedButtons[1], &QToolButton::clicked, this, [this] { SpeedButton1Click(lmUserList); });
     connect(SpeedButtons[3], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(SpeedButtons[8], &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButtons[9], &QToolButton::clicked, this, [this] { aToolsOptionsExecute(); });
     connect(SpeedButtons[10], &QToolButton::clicked, this, [this] { Help1Click(); });
-    for (int i : {2, 4, 5, 6, 7, 9})
+    for (int i : {2, 4, 5, 6, 7})
         SpeedButtons[size_t(i)]->setEnabled(false);
 
     for (int i = 0; i < 12; ++i) {
@@ -525,6 +531,10 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
     if (!closeFlag && SystemOptions.DisplayIconOnTaskBar) {
         Launch(SystemOptions.MainSystemDir + QLatin1String(AgentExeName), {}, SystemOptions.MainSystemDir);
     }
+    if (!OptionsForm) {
+        OptionsForm = new TOptionsForm(V, this);
+        OptionsForm->OnHelp = [this](const QString& file) { OpenHelpFile(file); };
+    }
 
     V.ResetDictionaries();
     V.LoadAllDictionaries();
@@ -557,6 +567,11 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
     V.SetCurrentDictionary(1);
     DictGroupsCB->setCurrentIndex(ChooserDictionaries.empty() ? -1 : 0);
     RestoreSystemOptions();
+    // An instance that quits at once shows nothing.
+    if (!closeFlag && !TitleForm) {
+        TitleForm = new TTitleForm(this);
+        if (ShowTitle) ShowTitle(*TitleForm);
+    }
 
     if (!ChooserDictionaries.empty()) {
         int i = 0;
@@ -613,17 +628,12 @@ void TZorvalinAzeriDictionaries::FormDestroy() {
 }
 
 void TZorvalinAzeriDictionaries::RestoreSystemOptions() {
-    auto languageFile = [](int lang) {
-        return filecase::ResolveFileCase(SystemOptions.MainSystemDir + LangNames[size_t(lang)] +
-                                         QStringLiteral(".int"));
-    };
     if (SystemOptions.InterfaceLang >= 0 && SystemOptions.InterfaceLang <= 4) {
-        if (LoadLanguageFile(languageFile(SystemOptions.InterfaceLang)))
-            CurrentLang = SystemOptions.InterfaceLang;
+        if (LoadInterfaceLanguage(SystemOptions.InterfaceLang)) CurrentLang = SystemOptions.InterfaceLang;
     } else {
         SystemOptions.InterfaceLang = 0;
     }
-    if (CurrentLang >= 0 && CurrentLang <= 4) LoadLanguageFile(languageFile(CurrentLang));
+    LoadInterfaceLanguage(CurrentLang);
     LangRemake();
 
     const QSize screen = platform::Services::system().primaryScreenSize();
@@ -748,6 +758,7 @@ void TZorvalinAzeriDictionaries::LangRemake() {
     TranslatePopupMenu(*Frame21->TntPopupMenu1);
     TranslatePopupMenu(*Frame21->TntPopupMenu2);
     TranslatePopupMenu(*TntPanelsPopupMenu);
+    if (OptionsForm) OptionsForm->LangRemake();
     DictGroupsCB->update();
     const int hints[10] = {121, 122, 123, 133, 134, 135, 141, 124, 142, 143};
     for (int i = 0; i < 10; ++i)
@@ -814,8 +825,30 @@ void TZorvalinAzeriDictionaries::aViewDictLineVisibleExecute() {
 }
 
 void TZorvalinAzeriDictionaries::Help1Click() {
-    const QString path = filecase::ResolveFileCase(SystemOptions.MainSystemDir + HelpFile);
+    OpenHelpFile(HelpFile);
+}
+
+void TZorvalinAzeriDictionaries::OpenHelpFile(const QString& fileName) {
+    const QString path = filecase::ResolveFileCase(SystemOptions.MainSystemDir + fileName);
     if (QFileInfo(path).isFile()) OpenUrl(QUrl::fromLocalFile(path));
+}
+
+void TZorvalinAzeriDictionaries::About3Click() {
+    TAboutBox box(this);
+    box.exec();
+}
+
+void TZorvalinAzeriDictionaries::aToolsOptionsExecute() {
+    if (!OptionsForm || !OptionsForm->Execute(SystemOptions)) return;
+    TOptionsApply apply(V);
+    // The engine keeps the list in force right; only changed parts need their files read.
+    apply.ReloadVocl = [this](int d, bool partsChanged) {
+        if (partsChanged) ReloadVocl(d);
+    };
+    apply.LangRemake = [this] { LangRemake(); };
+    apply.Launch = Launch;
+    apply.RefreshVoclScreen = [this] { RefreshVoclScreen(0); };
+    apply.Apply(OptionsForm->WorkingCopy(), OptionsForm->PartChecks());
 }
 
 void TZorvalinAzeriDictionaries::ZorvalinintheWeb1Click() {

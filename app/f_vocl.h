@@ -24,6 +24,8 @@ class GameData;
 class TFrame1;
 class TFrame2;
 class TGameForm;
+class TOptionsForm;
+class TTitleForm;
 class TTntEdit;
 class TViewStyle;
 class Vocabulary;
@@ -116,7 +118,11 @@ public:
     void aViewDictLineVisibleExecute();
     void UpdateBarActions();
     void Help1Click();
+    // Opens a help file of the program folder, when it is there.
+    void OpenHelpFile(const QString& fileName);
     void ZorvalinintheWeb1Click();
+    void About3Click();
+    void aToolsOptionsExecute();
     bool TntEdit1KeyDown(int key);
 
     // ---- Lookup road and chooser ---------------------------------------------------------------
@@ -154,8 +160,12 @@ public:
     // Outside actions, replaceable by tests: starting a program, opening an address.
     std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)> Launch;
     std::function<bool(const QUrl& url)> OpenUrl;
+    // Shows the splash window at start; tests replace it, as it waits for its timer.
+    std::function<void(TTitleForm& splash)> ShowTitle;
 
     // ---- Components ----------------------------------------------------------------------------
+    TOptionsForm* OptionsForm = nullptr;
+    TTitleForm* TitleForm = nullptr;
     TControlBar* TntControlBar1;
     TToolBar* ToolBar1;
     TToolBar* ToolBar2;

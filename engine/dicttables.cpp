@@ -1,6 +1,9 @@
 #include "engine/dicttables.h"
 
+#include "foundation/AlphaCnv.h"
 #include "foundation/bytes.h"
+#include "foundation/codepages.h"
+#include "foundation/langdata.h"
 #include "foundation/password.h"
 
 #include <QIODevice>
@@ -213,6 +216,14 @@ std::int32_t WordEntry::ArticleLength() const {
 
 QByteArray SubVoclHeader::PartCaption() const {
     return bytes::shortString(raw.data() + dictlayout::PartCaption, dictlayout::PartCaptionMax);
+}
+
+QString SubVoclHeader::PartCaptionText(int lang) const {
+    std::uint8_t chosen = 0;
+    QByteArray text = SelectVariant(std::uint8_t(lang), PartCaption(), chosen);
+    if (chosen == 0) text = CyrToLatin(text);
+    const int codePage = chosen > 4 ? LangCodePages[0] : LangCodePages[chosen];
+    return DecodeText(text, std::uint16_t(codePage));
 }
 std::int32_t SubVoclHeader::EntryCount() const {
     return bytes::le32s(raw.data() + dictlayout::PartEntryCount);

@@ -179,6 +179,9 @@ struct SubVoclHeader {
     std::array<char, SubVoclHeaderSize> raw;
 
     QByteArray PartCaption() const; // at most 200 bytes
+    // The caption as the interface language `lang` shows it: that language's variant (or the
+    // first one), decoded in the code page of the variant's language.
+    QString PartCaptionText(int lang) const;
     std::int32_t EntryCount() const;
     std::int32_t PartLCID() const;
     std::uint8_t PartId() const { return std::uint8_t(raw[dictlayout::PartPartId]); }

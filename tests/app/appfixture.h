@@ -140,6 +140,7 @@ struct App {
     std::unique_ptr<Vocabulary> V;
     std::unique_ptr<TZorvalinAzeriDictionaries> W;
     QStringList launched; // "file|args|folder" of every start of a program
+    int splashes = 0;     // showings of the splash window (which would wait a second)
 
     explicit App(const ProgramFolder& folder, bool closeFlag = false) {
         V = std::make_unique<Vocabulary>(folder.dir());
@@ -153,6 +154,7 @@ struct App {
             launched << QStringLiteral("url|") + url.toString();
             return true;
         };
+        W->ShowTitle = [this](TTitleForm&) { ++splashes; };
         W->FormCreate(closeFlag);
         W->show();
         W->activateWindow();

@@ -716,11 +716,15 @@ TEST(EmptyFolder, EveryCommandToleratesNoDictionary) {
 
 TEST_F(Window, CommandsOfLaterWindowsAreDisabled) {
     App app(folder);
-    for (QAction* a : {app.W->aToolsIdxSearch, app.W->aToolsOptions, app.W->About3, app.W->aViewGameList,
-                       app.W->aListLoad, app.W->aListSave, app.W->aViewSearchList})
+    for (QAction* a : {app.W->aToolsIdxSearch, app.W->aViewGameList, app.W->aListLoad, app.W->aListSave,
+                       app.W->aViewSearchList})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    for (int i : {2, 4, 5, 6, 7, 9})
+    for (int i : {2, 4, 5, 6, 7})
         EXPECT_FALSE(app.W->SpeedButtons[size_t(i)]->isEnabled()) << i;
+    // The options dialog and the about box are there.
+    EXPECT_TRUE(app.W->aToolsOptions->isEnabled());
+    EXPECT_TRUE(app.W->About3->isEnabled());
+    EXPECT_TRUE(app.W->SpeedButtons[9]->isEnabled());
     EXPECT_EQ(app.W->aEditCopy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
     EXPECT_EQ(app.W->aViewUserList->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     EXPECT_EQ(app.W->aToolsIdxSearch->property("HelpContext").toInt(), 16);

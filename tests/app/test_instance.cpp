@@ -1,57 +1,19 @@
 // The named lock and the window requests between processes, in one process: the answering
 // window runs its own event loop on a thread.
 #include "platform/instance.h"
+#include "tests/support/remotewindow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QThread>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 
 using namespace platform;
 
-namespace {
-
-// A window endpoint living on its own thread with an event loop.
-class RemoteWindow {
-public:
-    RemoteWindow(const QString& cls, const QString& title) {
-        thread_.start();
-        endpoint_ = new WindowEndpoint(cls, title);
-        endpoint_->moveToThread(&thread_);
-        QObject::connect(
-            endpoint_, &WindowEndpoint::activateRequested, endpoint_, [this] { ++activations; },
-            Qt::DirectConnection);
-        QObject::connect(
-            endpoint_, &WindowEndpoint::closeRequested, endpoint_, [this] { ++closes; },
-            Qt::DirectConnection);
-        QObject::connect(
-            endpoint_, &WindowEndpoint::messageReceived, endpoint_, [this](int m) { lastMessage = m; },
-            Qt::DirectConnection);
-        QMetaObject::invokeMethod(
-            endpoint_, [this] { listening = endpoint_->Listen(); }, Qt::BlockingQueuedConnection);
-    }
-    ~RemoteWindow() {
-        QMetaObject::invokeMethod(
-            endpoint_, [this] { delete endpoint_; }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-    std::atomic<int> activations{0};
-    std::atomic<int> closes{0};
-    std::atomic<int> lastMessage{0};
-    bool listening = false;
-
-private:
-    QThread thread_;
-    WindowEndpoint* endpoint_ = nullptr;
-};
-
-} // namespace
+using testsupport::RemoteWindow;
 
 TEST(InstanceLock, OneHolderPerNameUntilItEnds) {
     const QString name = QStringLiteral("ZorvalinTestLock.%1").arg(QCoreApplication::applicationPid());

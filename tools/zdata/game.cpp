@@ -370,7 +370,7 @@ QImage drawScene(const GamePictureSource& pic) {
                 p.fillRect(QRectF(x, H - h, W / 14.0 - 3, h), QColor(0x1A, 0x1A, 0x2E));
                 p.setBrush(QColor(0xFF, 0xE0, 0x82));
                 for (int w = 0; w < 6; ++w)
-                    p.drawRect(QRectF(x + 4 + rng.bounded(int(W / 14.0) - 12),
+                    p.drawRect(QRectF(x + 4 + rng.bounded(std::max(1, int(W / 14.0) - 12)),
                                       H - h + 5 + rng.bounded(std::max(1.0, h - 12)), 3, 4));
             }
         } else {

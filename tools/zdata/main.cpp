@@ -1,5 +1,6 @@
 // zdata: compiles the plain-text sources of data/ into the programs' binary files.
 #include "tools/zdata/folder.h"
+#include "tools/zdata/forms.h"
 #include "tools/zdata/sounds.h"
 #include "tools/zdata/source.h"
 #include "tools/zdata/synth.h"
@@ -20,6 +21,7 @@ const char* const kUsage =
     "               [--skip-missing-sounds] [--no-speech]\n"
     "  zdata dict SOURCE --out DIR [--cache DIR] [--skip-missing-sounds] [--no-speech]\n"
     "  zdata check SOURCE...\n"
+    "  zdata forms --data DIR --out FILE.cpp\n"
     "  zdata synth --out DIR --entries N [--article-bytes B] [--parts P] [--codepage 1254|1251|1252]\n"
     "              [--seed S] [--number N] [--base NAME]\n";
 
@@ -142,6 +144,15 @@ int check(const Args& a) {
     return ok ? 0 : 1;
 }
 
+int forms(const Args& a) {
+    const QString data = a.value(QStringLiteral("data")), out = a.value(QStringLiteral("out"));
+    if (data.isEmpty() || out.isEmpty() || !a.positional.isEmpty()) return usage();
+    zdata::Diagnostics d;
+    const bool ok = zdata::writeFormsData(data, out, d);
+    print(d);
+    return ok ? 0 : 1;
+}
+
 int synth(const Args& a) {
     zdata::SynthOptions o;
     bool good = a.ok;
@@ -182,6 +193,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("folder")) return folder(a);
     if (command == QLatin1String("dict")) return dict(a);
     if (command == QLatin1String("check")) return check(a);
+    if (command == QLatin1String("forms")) return forms(a);
     if (command == QLatin1String("synth")) return synth(a);
     return usage();
 }

@@ -1,0 +1,571 @@
+// The options dialog and the step that applies it: the part list, the working copy, what OK
+// applies (parts, reloads, language, stored settings, the tray agent) and what Cancel does not,
+// and that the choices outlive a restart.
+#include "appfixture.h"
+
+#include "app/foptions.h"
+#include "platform/registry.h"
+#include "platform/services.h"
+#include "tests/support/remotewindow.h"
+#include "tests/support/testsupport.h"
+#include "tools/zdata/faults.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+using namespace apptest;
+
+namespace {
+
+// A dictionary with one part whose part file is left out: installed, but without parts.
+const QByteArray NoPartsDictionary = R"(
+%dictionary
+number = 4
+base = vcl_ad
+codepage = 1254
+
+%part 0
+caption.en = Main vocabulary
+@ ev
+{s10}ev
+)";
+
+// A dictionary whose name the language files lack (string 226): its parts are listed under the
+// Latin form of its caption.
+const QByteArray FrDictionary = R"(
+%dictionary
+number = 6
+caption = Azərbaycanca-fransızca
+base = vcl_af
+codepage = 1254
+
+%part 3
+caption.en = Main vocabulary
+caption.az = Əsas lüğət
+@ ev
+{s10}ev
+{lvl 1}{s1}maison
+)";
+
+QMap<int, QString> WithOptionStrings(QMap<int, QString> strings, bool azeri) {
+    const char* const en[] = {
+        "Options",    "General",       "Dictionaries",  "OK",           "Cancel", "Interface language:",
+        "Save state", "Save position", "Switch layout", "Show the icon"};
+    const char* const az[] = {"Seçimlər",     "Ümumi",           "Lüğətlər",        "Tamam",
+                              "İmtina",       "İnterfeys dili:", "Vəziyyəti saxla", "Yeri saxla",
+                              "Düzümü dəyiş", "Nişanı göstər"};
+    const int ids[] = {306, 401, 402, 409, 410, 411, 412, 413, 414, 415};
+    for (int i = 0; i < 10; ++i)
+        strings[ids[i]] = QString::fromUtf8(azeri ? az[i] : en[i]);
+    return strings;
+}
+
+// The program folder of these tests: dictionaries 2 (two parts), 4 (no parts), 6 (one part, no
+// name string) and 9 (one part); English and Azerbaijani interface files; the languages listed.
+class Options : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakes_.system.screen = QSize(1280, 1024);
+        folder.addDictionary(AzDictionary);
+        folder.addDictionary(EnDictionary);
+        folder.addDictionary(NoPartsDictionary);
+        folder.addDictionary(FrDictionary);
+        ASSERT_TRUE(
+            zdata::faults::removePartFile(folder.path(QStringLiteral("DICT")), QStringLiteral("vcl_ad"), 0));
+        folder.writeGroups();
+        folder.writeLanguage(QStringLiteral("english"), 1252, WithOptionStrings(EnglishStrings(), false));
+        folder.writeLanguage(QStringLiteral("azeri"), 1254, WithOptionStrings(AzeriStrings(), true));
+        ResetSettings(folder);
+        SystemOptions.InterfaceLang = 1;
+        EnumLanguages();
+        ASSERT_EQ(LangList.size(), 2);
+        ASSERT_TRUE(LoadInterfaceLanguage(1));
+        CurrentLang = 1;
+    }
+
+    // A started engine with every dictionary loaded, as the main window leaves it.
+    std::unique_ptr<Vocabulary> engine() {
+        auto v = std::make_unique<Vocabulary>(folder.dir());
+        v->StartUp();
+        v->LoadAllDictionaries();
+        return v;
+    }
+
+    platform::FakeServices fakes_;
+    ProgramFolder folder;
+};
+
+// What an apply step did, recorded by its hooks.
+struct Recorder {
+    QStringList reloads; // "d:changed"
+    QStringList calls;   // langremake, refresh, launch|file|args|folder, close
+    void attach(TOptionsApply& apply) {
+        apply.ReloadVocl = [this](int d, bool changed) {
+            reloads << QStringLiteral("%1:%2").arg(d).arg(changed ? 1 : 0);
+        };
+        apply.LangRemake = [this] { calls << QStringLiteral("langremake"); };
+        apply.RefreshVoclScreen = [this] { calls << QStringLiteral("refresh"); };
+        apply.Launch = [this](const QString& file, const QStringList& args, const QString& dir) {
+            calls << QStringLiteral("launch|%1|%2|%3").arg(file, args.join(QLatin1Char(' ')), dir);
+            return true;
+        };
+        apply.CloseAgent = [this] { calls << QStringLiteral("close"); };
+    }
+};
+
+QString partsOf(const Vocabulary& v, int d) {
+    QStringList ids;
+    for (int id = 0; id < 256; ++id)
+        if (v.Dictionaries[size_t(d)].EnabledParts.contains(id)) ids << QString::number(id);
+    return ids.join(QLatin1Char(' '));
+}
+
+// Runs `inside` once the modal dialog is up (Execute waits in its own loop meanwhile); a dialog
+// that `inside` leaves open (a failed check) is cancelled.
+void whileShown(const std::function<void(QDialog&)>& inside) {
+    QTimer::singleShot(0, [inside] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 2000));
+        inside(*dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+}
+
+template <class T> T* child(QWidget& w, const char* name) {
+    T* found = w.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// A click on a check box's tick (its middle may lie beyond its text).
+void tick(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
+QStringList listTexts(QWidget& dialog) {
+    QStringList out;
+    auto* list = child<QListWidget>(dialog, "TntCheckListBox1");
+    for (int i = 0; i < list->count(); ++i)
+        out << (list->item(i)->checkState() == Qt::Checked ? QStringLiteral("[x] ")
+                                                           : QStringLiteral("[ ] ")) +
+                   list->item(i)->text();
+    return out;
+}
+
+} // namespace
+
+// ---- The part list ----------------------------------------------------------------------------
+
+TEST_F(Options, PartsAreListedByDictionaryNameAndPartInTheInterfaceLanguage) {
+    auto v = engine();
+    v->Dictionaries[2].EnabledParts = BitSet256::of({0});
+    QStringList items;
+    for (const OptionsPartItem& item : OptionsPartItems(*v))
+        items << QStringLiteral("%1/%2 %3 %4")
+                     .arg(item.Dictionary)
+                     .arg(item.PartId)
+                     .arg(int(item.Enabled))
+                     .arg(item.Caption);
+    // Dictionary 4 has no readable part and 1, 3, 5, 7, 8 and 10 are not installed: no items.
+    // Dictionary 6 has no name string: its caption in Latin letters, a space, then the part.
+    EXPECT_EQ(items, (QStringList{QStringLiteral("2/0 1 Azerbaijani-English (Main vocabulary)"),
+                                  QStringLiteral("2/1 0 Azerbaijani-English (Phrases)"),
+                                  QStringLiteral("6/3 1 Azərbaycanca-fransızca  (Main vocabulary)"),
+                                  QStringLiteral("9/0 1 English-Russian (Main vocabulary)")}));
+
+    ASSERT_TRUE(LoadInterfaceLanguage(0));
+    CurrentLang = 0;
+    QStringList az;
+    for (const OptionsPartItem& item : OptionsPartItems(*v))
+        az << item.Caption;
+    // A part without an Azerbaijani variant shows its first one.
+    EXPECT_EQ(az, (QStringList{QStringLiteral("Azərbaycanca-ingiliscə (Əsas lüğət)"),
+                               QStringLiteral("Azərbaycanca-ingiliscə (İfadələr)"),
+                               QStringLiteral("Azərbaycanca-fransızca  (Əsas lüğət)"),
+                               QStringLiteral("İngiliscə-rusca (Main vocabulary)")}));
+}
+
+// ---- The apply step ---------------------------------------------------------------------------
+
+TEST_F(Options, OkWithoutChangesReloadsEveryLoadedDictionaryWithoutRereadingAndWritesTheSettingsOnce) {
+    auto v = engine();
+    const DictionaryTablesPtr before = v->Tables(2);
+    std::vector<std::uint8_t> checks;
+    for (const OptionsPartItem& item : OptionsPartItems(*v))
+        checks.push_back(item.Enabled ? 1 : 0);
+    const int flushes = fakes_.registry.flushCount;
+
+    TOptionsApply apply(*v);
+    Recorder r;
+    r.attach(apply);
+    apply.Apply(SystemOptions, checks);
+
+    // Dictionary 4 loads (its word index is whole) although its part is missing.
+    EXPECT_EQ(r.reloads, (QStringList{QStringLiteral("2:0"), QStringLiteral("4:0"), QStringLiteral("6:0"),
+                                      QStringLiteral("9:0")}));
+    EXPECT_EQ(r.calls, QStringList{QStringLiteral("refresh")});
+    EXPECT_EQ(fakes_.registry.flushCount, flushes + 1);
+    EXPECT_EQ(v->Tables(2), before);
+}
+
+TEST_F(Options, PartTicksGiveExactlyTheEnabledPartsOfTheirDictionaries) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> checks; // items: 2/0, 2/1, 6/3, 9/0
+        const char* parts2;
+        const char* parts6;
+        const char* parts9;
+        QStringList reloads;
+    };
+    const std::vector<Case> cases = {
+        {"all as they are", {1, 1, 1, 1}, "0 1 7", "3", "0", {"2:0", "4:0", "6:0", "9:0"}},
+        {"one off in each of two", {0, 1, 1, 0}, "1 7", "3", "", {"2:1", "4:0", "6:0", "9:1"}},
+        {"all off", {0, 0, 0, 0}, "7", "", "", {"2:1", "4:0", "6:1", "9:1"}},
+        {"a missing tick leaves its part", {0, 0}, "7", "3", "0", {"2:1", "4:0", "6:0", "9:0"}},
+        {"only 1 is a tick", {2, 1, 255, 1}, "1 7", "", "0", {"2:1", "4:0", "6:1", "9:0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = engine();
+        // Part 7 is no part of dictionary 2's word index: the dialog never lists it, so it stays.
+        v->Dictionaries[2].EnabledParts = BitSet256::of({0, 1, 7});
+        const BitSet256 uninstalled = v->Dictionaries[1].EnabledParts;
+        const BitSet256 noParts = v->Dictionaries[4].EnabledParts;
+        TOptionsApply apply(*v);
+        Recorder r;
+        r.attach(apply);
+        apply.Apply(SystemOptions, c.checks);
+        EXPECT_EQ(partsOf(*v, 2), QLatin1String(c.parts2));
+        EXPECT_EQ(partsOf(*v, 6), QLatin1String(c.parts6));
+        EXPECT_EQ(partsOf(*v, 9), QLatin1String(c.parts9));
+        EXPECT_EQ(v->Dictionaries[1].EnabledParts, uninstalled);
+        EXPECT_EQ(v->Dictionaries[4].EnabledParts, noParts);
+        EXPECT_EQ(r.reloads, c.reloads);
+    }
+}
+
+TEST_F(Options, TheLanguageChangesOnlyWhenItsFileLoadsButTheChoiceIsStored) {
+    struct Case {
+        const char* name;
+        int chosen;
+        int currentAfter;
+        bool remade;
+    };
+    const std::vector<Case> cases = {
+        {"Azerbaijani loads", 0, 0, true},
+        {"Russian has no file", 2, 1, false},
+        {"the language in force", 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LoadInterfaceLanguage(1));
+        CurrentLang = 1;
+        auto v = engine();
+        OptionsRecord copy = SystemOptions;
+        copy.InterfaceLang = c.chosen;
+        TOptionsApply apply(*v);
+        Recorder r;
+        r.attach(apply);
+        apply.Apply(copy, {});
+        EXPECT_EQ(CurrentLang, c.currentAfter);
+        EXPECT_EQ(r.calls.contains(QStringLiteral("langremake")), c.remade);
+        EXPECT_EQ(LangString(3), c.currentAfter == 0 ? QStringLiteral("Zorvalin lüğəti")
+                                                     : QStringLiteral("Zorvalin dictionary"));
+        EXPECT_EQ(SystemOptions.InterfaceLang, c.chosen);
+        EXPECT_EQ(fakes_.registry.get(platform::RegRoot::CurrentUser, QLatin1String(SettingsKeyPath),
+                                      QStringLiteral("InterfaceLang")),
+                  platform::RegValue::number(quint32(c.chosen)));
+    }
+}
+
+TEST_F(Options, OnlyAChangedIconSwitchStartsOrClosesTheAgent) {
+    struct Case {
+        bool before, after;
+        QStringList agent;
+    };
+    const QString dir = folder.dir();
+    const std::vector<Case> cases = {
+        {false, true, {QStringLiteral("launch|%1zorvtray|ON|%1").arg(dir)}},
+        {true, false, {QStringLiteral("close")}},
+        {true, true, {}},
+        {false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " -> " << c.after);
+        auto v = engine();
+        SystemOptions.DisplayIconOnTaskBar = c.before;
+        OptionsRecord copy = SystemOptions;
+        copy.DisplayIconOnTaskBar = c.after;
+        TOptionsApply apply(*v);
+        Recorder r;
+        r.attach(apply);
+        apply.Apply(copy, {});
+        r.calls.removeAll(QStringLiteral("refresh"));
+        EXPECT_EQ(r.calls, c.agent);
+    }
+}
+
+TEST_F(Options, TheAgentStartsWithTheSwitchAlreadyStoredOnAndTheCloseRequestReachesIt) {
+    // The settings in files, as a real agent would read them.
+    QTemporaryDir store;
+    platform::SettingsRegistry registry(store.path());
+    platform::Services::setRegistry(&registry);
+    struct Restore {
+        platform::FakeServices& fakes;
+        ~Restore() { platform::Services::setRegistry(&fakes.registry); }
+    } restore{fakes_};
+
+    // A stand-in agent that records its arguments, its folder and the settings it finds.
+    QTemporaryDir records;
+    const QString record = records.filePath(QStringLiteral("record"));
+    const QByteArray script = "#!/bin/sh\n"
+                              "cp '" +
+                              registry.fileName(platform::RegRoot::CurrentUser).toLocal8Bit() + "' '" +
+                              records.filePath(QStringLiteral("settings")).toLocal8Bit() +
+                              "'\n"
+                              "{ printf 'arg:%s\\n' \"$@\"; printf 'cwd:%s\\n' \"$(pwd)\"; } > '" +
+                              record.toLocal8Bit() + ".tmp'\nmv '" + record.toLocal8Bit() + ".tmp' '" +
+                              record.toLocal8Bit() + "'\n";
+    folder.writeFile(QStringLiteral("zorvtray"), script);
+    QFile::setPermissions(folder.path(QStringLiteral("zorvtray")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    auto v = engine();
+    SystemOptions.DisplayIconOnTaskBar = false;
+    SaveSettings();
+    OptionsRecord on = SystemOptions;
+    on.DisplayIconOnTaskBar = true;
+    TOptionsApply(*v).Apply(on, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(record); }, 10000));
+    QString expectedDir = folder.dir();
+    expectedDir.chop(1);
+    EXPECT_EQ(QString::fromLocal8Bit(testsupport::readFile(record)),
+              QStringLiteral("arg:ON\ncwd:%1\n").arg(expectedDir));
+    EXPECT_TRUE(QString::fromUtf8(testsupport::readFile(records.filePath(QStringLiteral("settings"))))
+                    .contains(QStringLiteral("\"DisplayIconOnTaskBar\"=dword:00000001")));
+
+    // Switched off: the agent's window gets the close request.
+    testsupport::RemoteWindow agent(QStringLiteral("TApplication"), QStringLiteral("zorvtray"));
+    ASSERT_TRUE(agent.listening);
+    OptionsRecord off = SystemOptions;
+    off.DisplayIconOnTaskBar = false;
+    TOptionsApply(*v).Apply(off, {});
+    EXPECT_EQ(agent.closes, 1);
+    EXPECT_EQ(agent.activations, 0);
+}
+
+// ---- The dialog -------------------------------------------------------------------------------
+
+TEST_F(Options, TheDialogShowsTheSettingsTheLanguageAndThePartsOfTheWorkingCopy) {
+    auto v = engine();
+    v->Dictionaries[9].EnabledParts = {};
+    TOptionsForm form(*v);
+    QStringList help;
+    form.OnHelp = [&](const QString& file) { help << file; };
+    OptionsRecord settings = SystemOptions;
+    settings.AutoSaveState = false;
+    settings.SynchronizeLayout = true;
+    settings.DisplayIconOnTaskBar = false;
+    whileShown([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Options"));
+        auto* pages = child<QTabWidget>(d, "TntPageControl1");
+        EXPECT_EQ(pages->tabText(0), QStringLiteral("General"));
+        EXPECT_EQ(pages->tabText(1), QStringLiteral("Dictionaries"));
+        auto* combo = child<QComboBox>(d, "TntComboBox1");
+        EXPECT_EQ(combo->count(), 2);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("English"));
+        EXPECT_FALSE(child<QCheckBox>(d, "TntCheckBox1")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(d, "TntCheckBox2")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(d, "TntCheckBox3")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(d, "TntCheckBox4")->isChecked());
+        EXPECT_EQ(child<QCheckBox>(d, "TntCheckBox4")->text(), QStringLiteral("Show the icon"));
+        EXPECT_EQ(listTexts(d), (QStringList{QStringLiteral("[x] Azerbaijani-English (Main vocabulary)"),
+                                             QStringLiteral("[x] Azerbaijani-English (Phrases)"),
+                                             QStringLiteral("[x] Azərbaycanca-fransızca  (Main vocabulary)"),
+                                             QStringLiteral("[ ] English-Russian (Main vocabulary)")}));
+        QTest::keyClick(&d, Qt::Key_F1);
+        // Switches are edited by clicks; Esc leaves.
+        tick(child<QCheckBox>(d, "TntCheckBox1"));
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(form.Execute(settings));
+    EXPECT_EQ(help, QStringList{QStringLiteral("english.hlp")});
+    EXPECT_TRUE(form.WorkingCopy().AutoSaveState);
+    EXPECT_EQ(form.PartChecks(), (std::vector<std::uint8_t>{1, 1, 1, 0}));
+}
+
+TEST_F(Options, OnlyAChoiceInTheLanguageBoxChangesTheWorkingCopy) {
+    auto v = engine();
+    TOptionsForm form(*v);
+    whileShown([&](QDialog& d) {
+        auto* combo = child<QComboBox>(d, "TntComboBox1");
+        combo->setCurrentIndex(0); // by program: no choice
+        QTest::keyClick(child<QPushButton>(d, "TntButton1"), Qt::Key_Space);
+    });
+    ASSERT_TRUE(form.Execute(SystemOptions));
+    EXPECT_EQ(form.WorkingCopy().InterfaceLang, 1);
+
+    whileShown([&](QDialog& d) {
+        auto* combo = child<QComboBox>(d, "TntComboBox1");
+        EXPECT_EQ(combo->currentIndex(), 1); // filled again from CurrentLang
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Up); // the user picks Azerbaijani
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    ASSERT_TRUE(form.Execute(SystemOptions));
+    EXPECT_EQ(form.WorkingCopy().InterfaceLang, 0);
+}
+
+TEST_F(Options, AnUntickSurvivesLeavingTheDialogAndComingBack) {
+    auto v = engine();
+    TOptionsForm form(*v);
+    whileShown([&](QDialog& d) {
+        auto* list = child<QListWidget>(d, "TntCheckListBox1");
+        child<QTabWidget>(d, "TntPageControl1")->setCurrentIndex(1);
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Space); // unticks "Phrases"
+        // Another window takes the focus, then the dialog gets it back.
+        QWidget other(&d, Qt::Window);
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow() && !d.isActiveWindow(); }, 2000));
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.isActiveWindow(); }, 2000));
+        EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+        d.accept();
+    });
+    ASSERT_TRUE(form.Execute(SystemOptions));
+    EXPECT_EQ(form.PartChecks(), (std::vector<std::uint8_t>{1, 0, 1, 1}));
+}
+
+// ---- The main window's command ----------------------------------------------------------------
+
+class OptionsCommand : public Options {};
+
+TEST_F(OptionsCommand, CancelOrClosingAppliesNothing) {
+    struct Edit {
+        const char* name;
+        std::function<void(QDialog&)> make;
+    };
+    const std::vector<Edit> edits = {
+        {"a switch",
+         [](QDialog& d) {
+             tick(child<QCheckBox>(d, "TntCheckBox2"));
+             EXPECT_FALSE(child<QCheckBox>(d, "TntCheckBox2")->isChecked());
+         }},
+        {"a language",
+         [](QDialog& d) {
+             auto* combo = child<QComboBox>(d, "TntComboBox1");
+             combo->setFocus();
+             QTest::keyClick(combo, Qt::Key_Up);
+         }},
+        {"a part",
+         [](QDialog& d) {
+             child<QTabWidget>(d, "TntPageControl1")->setCurrentIndex(1);
+             auto* list = child<QListWidget>(d, "TntCheckListBox1");
+             list->setFocus();
+             list->setCurrentRow(0);
+             QTest::keyClick(list, Qt::Key_Space);
+             EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+         }},
+    };
+    const std::vector<std::pair<const char*, std::function<void(QDialog&)>>> endings = {
+        {"Cancel",
+         [](QDialog& d) { QTest::mouseClick(child<QPushButton>(d, "TntButton2"), Qt::LeftButton); }},
+        {"Esc", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"the close button", [](QDialog& d) { d.close(); }},
+    };
+    App app(folder);
+    const OptionsRecord before = SystemOptions;
+    const DictionaryTablesPtr tables = app.V->Tables(2);
+    const BitSet256 parts = app.V->Dictionaries[2].EnabledParts;
+    const int flushes = fakes_.registry.flushCount;
+    for (const Edit& e : edits) {
+        for (const auto& [ending, end] : endings) {
+            SCOPED_TRACE(testing::Message() << e.name << ", " << ending);
+            whileShown([&](QDialog& d) {
+                e.make(d);
+                end(d);
+            });
+            app.W->aToolsOptionsExecute();
+            EXPECT_EQ(SystemOptions.AutoSavePos, before.AutoSavePos);
+            EXPECT_EQ(SystemOptions.InterfaceLang, before.InterfaceLang);
+            EXPECT_EQ(CurrentLang, 1);
+            EXPECT_EQ(app.V->Dictionaries[2].EnabledParts, parts);
+            EXPECT_EQ(app.V->Tables(2), tables);
+            EXPECT_EQ(fakes_.registry.flushCount, flushes);
+            EXPECT_EQ(app.W->windowTitle(), QStringLiteral("Zorvalin dictionary"));
+        }
+    }
+}
+
+TEST_F(OptionsCommand, OkAppliesPartsAndLanguageToTheWindowAndBothOutliveARestart) {
+    {
+        App app(folder);
+        EXPECT_EQ(app.splashes, 1);
+        EXPECT_EQ(app.grid()->RowCount(), 10);
+        const DictionaryTablesPtr english = app.V->Tables(9);
+        whileShown([&](QDialog& d) {
+            auto* combo = child<QComboBox>(d, "TntComboBox1");
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_Up);                                               // Azərbaycanca
+            child<QListWidget>(d, "TntCheckListBox1")->item(1)->setCheckState(Qt::Unchecked); // Phrases
+            QTest::mouseClick(child<QPushButton>(d, "TntButton1"), Qt::LeftButton);
+        });
+        // The command of the toolbar's options button.
+        app.W->SpeedButtons[9]->click();
+        EXPECT_EQ(CurrentLang, 0);
+        EXPECT_EQ(app.W->windowTitle(), QStringLiteral("Zorvalin lüğəti"));
+        EXPECT_EQ(app.W->OptionsForm->windowTitle(), QStringLiteral("Seçimlər"));
+        EXPECT_EQ(partsOf(*app.V, 2), QStringLiteral("0"));
+        EXPECT_EQ(app.grid()->RowCount(), 8); // "bal" and "su" are gone
+        EXPECT_EQ(app.V->Tables(9), english); // unchanged: not read again
+        EXPECT_FALSE(app.W->SubDictTSB[1]->isChecked());
+        EXPECT_TRUE(app.launched.isEmpty());
+    }
+    DoneOptions();
+
+    // A new start of the program over the stored settings and descriptors.
+    InitOptions();
+    EnumLanguages();
+    CurrentLang = 1;
+    EXPECT_EQ(SystemOptions.InterfaceLang, 0);
+    App app(folder);
+    EXPECT_EQ(CurrentLang, 0);
+    EXPECT_EQ(app.W->windowTitle(), QStringLiteral("Zorvalin lüğəti"));
+    EXPECT_EQ(partsOf(*app.V, 2), QStringLiteral("0"));
+    EXPECT_EQ(app.V->CurrentDictionary(), 2);
+    EXPECT_EQ(app.grid()->RowCount(), 8);
+}
+
+TEST_F(OptionsCommand, CtrlOOpensTheDialogAndHelpOpensTheLanguagesHelpFile) {
+    folder.writeFile(QStringLiteral("english.hlp"), "help");
+    App app(folder);
+    bool shown = false;
+    whileShown([&](QDialog& d) {
+        shown = d.objectName() == QLatin1String("OptionsForm");
+        QTest::keyClick(&d, Qt::Key_F1);
+        d.reject();
+    });
+    QTest::keyClick(app.W.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(app.launched,
+              QStringList{QStringLiteral("url|") +
+                          QUrl::fromLocalFile(folder.path(QStringLiteral("english.hlp"))).toString()});
+}
+
+TEST_F(OptionsCommand, AnInstanceThatQuitsShowsNoSplash) {
+    App app(folder, true);
+    EXPECT_EQ(app.splashes, 0);
+}
