@@ -95,8 +95,8 @@ void TOptionsApply::Apply(const OptionsRecord& workingCopy, const std::vector<st
 
 TOptionsForm::TOptionsForm(const Vocabulary& vocabulary, QWidget* owner) : QDialog(owner), V(vocabulary) {
     setObjectName(QStringLiteral("OptionsForm"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(410, 282);
     setProperty("HelpContext", 19);
 
