@@ -202,7 +202,9 @@ TEST_F(Options, OkWithoutChangesReloadsEveryLoadedDictionaryWithoutRereadingAndW
     std::vector<std::uint8_t> checks;
     for (const OptionsPartItem& item : OptionsPartItems(*v))
         checks.push_back(item.Enabled ? 1 : 0);
+    SaveSettings(); // the store now holds what the program holds
     const int flushes = fakes_.registry.flushCount;
+    const QStringList written = fakes_.registry.writeLog;
 
     TOptionsApply apply(*v);
     Recorder r;
@@ -214,7 +216,14 @@ TEST_F(Options, OkWithoutChangesReloadsEveryLoadedDictionaryWithoutRereadingAndW
                                       QStringLiteral("9:0")}));
     EXPECT_EQ(r.calls, QStringList{QStringLiteral("refresh")});
     EXPECT_EQ(fakes_.registry.flushCount, flushes + 1);
+    EXPECT_EQ(fakes_.registry.writeLog, written); // only changed values are written: none
     EXPECT_EQ(v->Tables(2), before);
+
+    // A changed switch writes that value alone.
+    OptionsRecord copy = SystemOptions;
+    copy.AutoSavePos = false;
+    apply.Apply(copy, checks);
+    EXPECT_EQ(fakes_.registry.writeLog, written + QStringList{QStringLiteral("AutoSavePos")});
 }
 
 TEST_F(Options, PartTicksGiveExactlyTheEnabledPartsOfTheirDictionaries) {
@@ -294,7 +303,7 @@ TEST_F(Options, OnlyAChangedIconSwitchStartsOrClosesTheAgent) {
     };
     const QString dir = folder.dir();
     const std::vector<Case> cases = {
-        {false, true, {QStringLiteral("launch|%1zorvtray|ON|%1").arg(dir)}},
+        {false, true, {QStringLiteral("launch|%1zorvtray|ON|%1").arg(dir), QStringLiteral("stored 1")}},
         {true, false, {QStringLiteral("close")}},
         {true, true, {}},
         {false, false, {}},
@@ -308,6 +317,15 @@ TEST_F(Options, OnlyAChangedIconSwitchStartsOrClosesTheAgent) {
         TOptionsApply apply(*v);
         Recorder r;
         r.attach(apply);
+        // The agent reads the switch from the store as it starts: it must already be there.
+        apply.Launch = [&](const QString& file, const QStringList& args, const QString& folder) {
+            r.calls << QStringLiteral("launch|%1|%2|%3").arg(file, args.join(QLatin1Char(' ')), folder);
+            const auto stored =
+                fakes_.registry.get(platform::RegRoot::CurrentUser, QLatin1String(SettingsKeyPath),
+                                    QStringLiteral("DisplayIconOnTaskBar"));
+            r.calls << QStringLiteral("stored %1").arg(stored ? int(stored->dword) : -1);
+            return true;
+        };
         apply.Apply(copy, {});
         r.calls.removeAll(QStringLiteral("refresh"));
         EXPECT_EQ(r.calls, c.agent);
