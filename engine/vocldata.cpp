@@ -3,7 +3,6 @@
 #include "engine/filecase.h"
 
 #include "articleview/ArticleView.h"
-#include "foundation/AlphaCnv.h"
 #include "foundation/RecFiles.h"
 #include "foundation/codepages.h"
 #include "foundation/langdata.h"
@@ -299,11 +298,7 @@ PartButtonSetup Vocabulary::SetupPartButtons(int d) const {
         const QByteArray glyphBytes = h.ButtonGlyph();
         if (glyphBytes.isEmpty() || !button.Glyph.loadFromData(glyphBytes, "BMP")) button.Glyph = QImage();
         button.Tag = h.PartId();
-        std::uint8_t k = 0;
-        QByteArray text = SelectVariant(std::uint8_t(CurrentLang), h.PartCaption(), k);
-        if (k == 0) text = CyrToLatin(text);
-        const int codePage = k > 4 ? LangCodePages[0] : LangCodePages[k];
-        button.ToolTip = DecodeText(text, std::uint16_t(codePage));
+        button.ToolTip = h.PartCaptionText(CurrentLang);
     }
     return setup;
 }
