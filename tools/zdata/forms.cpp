@@ -372,8 +372,10 @@ bool writeFormsData(const QString& dataDir, const QString& outFile, Diagnostics&
     XorBuffer(credits, LangFileKey);
     items.append({QStringLiteral("credits"), credits});
 
-    QSaveFile f(outFile);
+    // An unchanged source is left alone, so that the build does not compile it again.
     const QByteArray source = formsDataSource(items);
+    if (QFile old(outFile); old.open(QIODevice::ReadOnly) && old.readAll() == source) return true;
+    QSaveFile f(outFile);
     if (f.open(QIODevice::WriteOnly) && f.write(source) == source.size() && f.commit()) return true;
     diags.append({outFile, 0, QStringLiteral("cannot write: %1").arg(f.errorString())});
     return false;

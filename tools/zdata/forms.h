@@ -44,7 +44,8 @@ struct FormsDataItem {
 };
 QByteArray formsDataSource(const QVector<FormsDataItem>& items);
 
-// Reads `dataDir`/forms/pictures.txt and credits.txt and writes the C++ source to `outFile`.
+// Reads `dataDir`/forms/pictures.txt and credits.txt and writes the C++ source to `outFile`
+// (a file that already holds it is left alone).
 bool writeFormsData(const QString& dataDir, const QString& outFile, Diagnostics& diags);
 
 } // namespace zdata
