@@ -45,8 +45,8 @@ class TOptionsApply {
 public:
     explicit TOptionsApply(Vocabulary& vocabulary);
 
-    // A loaded dictionary after the part selection; `partsChanged` false means its files need
-    // not be read again (its list in force is still rebuilt).
+    // Each loaded dictionary after the part selection; `partsChanged` false means its files need
+    // not be read again.
     std::function<void(int dictionary, bool partsChanged)> ReloadVocl;
     // Loads an interface language; true when it loaded.
     std::function<bool(int lang)> LoadLanguage = LoadInterfaceLanguage;
