@@ -322,16 +322,16 @@ ReadDictionaryTables(QIODevice& wif,
     const WordIndexHeader header = WordIndexHeader::fromBytes(headerBytes);
     t->WordIndexRecords = n;
 
-    // Part headers in ascending part id; the map takes the id the header itself names.
+    // Part headers in ascending part id. A header that names another id than its file is as
+    // unreadable as a missing one (a zero-filled file names part 0): its part is not loaded.
     for (int p = 0; p <= header.HighestPartId; ++p) {
         if (!header.PartSet.contains(p)) continue;
         SubVoclHeader h;
-        if (!readPartHeader(p, h)) continue;
+        if (!readPartHeader(p, h) || h.PartId() != p) continue;
         t->PartHeaders.push_back(h);
-        t->PartIndexMap[h.PartId()] = std::uint8_t(t->PartHeaders.size() - 1);
+        t->PartIndexMap[size_t(p)] = std::uint8_t(t->PartHeaders.size() - 1);
     }
-    // At most 255 positions fit the map (255 means absent); more headers than that cannot be
-    // mapped, and since ids are 0..255 only the last header of an id is reachable anyway.
+    // At most 255 positions fit the map (255 means absent): a 256th header cannot be mapped.
     t->PartEntryLists.resize(t->PartHeaders.size());
     for (size_t pos = 0; pos < t->PartHeaders.size(); ++pos)
         t->PartEntryLists[pos].assign(size_t(t->partEntryCount(int(pos))), -1);
@@ -357,7 +357,8 @@ ReadDictionaryTables(QIODevice& wif,
         done += chunk;
     }
 
-    // Keep the entries of the switched-on parts, in file order, compacting in place.
+    // Keep the entries of the switched-on parts that have a header, in file order, compacting
+    // in place.
     std::vector<std::int32_t> fill(t->PartHeaders.size(), 0);
     qint64 kept = 0;
     for (qint64 i = 0; i < n; ++i) {
@@ -365,12 +366,11 @@ ReadDictionaryTables(QIODevice& wif,
         const int partId = e.PartId();
         if (!enabledParts.contains(partId)) continue;
         const int pos = t->partPosition(partId);
-        if (pos >= 0) {
-            auto& list = t->PartEntryLists[size_t(pos)];
-            std::int32_t& f = fill[size_t(pos)];
-            if (size_t(f) < list.size()) list[size_t(f)] = std::int32_t(kept);
-            ++f;
-        }
+        if (pos < 0) continue;
+        auto& list = t->PartEntryLists[size_t(pos)];
+        std::int32_t& f = fill[size_t(pos)];
+        if (size_t(f) < list.size()) list[size_t(f)] = std::int32_t(kept);
+        ++f;
         if (kept != i) t->Entries[size_t(kept)] = e;
         ++kept;
     }

@@ -262,7 +262,8 @@ struct TablesResult {
 
 // Reads a word index from `wif` (positioned anywhere; size from the device) and the part headers
 // through `readPartHeader` (part id -> header bytes; false when the part file cannot be read),
-// keeping the entries of the parts in `enabledParts`.
+// keeping the entries of the parts in `enabledParts`. A part whose header cannot be read, or
+// names another part id than its file, is not loaded: no header, no entries.
 TablesResult
 ReadDictionaryTables(QIODevice& wif,
                      const std::function<bool(int partId, SubVoclHeader& header)>& readPartHeader,

@@ -29,12 +29,15 @@ QByteArray zeroPadded(const QByteArray& bytes, qint64 size) {
 
 QByteArray BuildNotepadBytes(int d, const DictionaryTables& t, const NotepadARRAY& marks,
                              const NotepadBlocks& kept) {
+    // Every block as long as the longest of: what was kept, the part's EntryCount, its entries in
+    // memory. A part that could not be read keeps its block; one read short keeps its length.
     std::array<QByteArray, 256> blocks;
     std::array<qint64, 256> counts{};
+    const std::array<qint64, 256> inMemory = entriesPerPart(t);
     for (int p = 0; p < 256; ++p) {
         const int pos = t.partPosition(p);
-        if (pos < 0) continue;
-        counts[size_t(p)] = t.partEntryCount(pos);
+        counts[size_t(p)] = std::max({qint64(kept[size_t(p)].size()), inMemory[size_t(p)],
+                                      qint64(pos >= 0 ? t.partEntryCount(pos) : 0)});
         blocks[size_t(p)] = zeroPadded(kept[size_t(p)], counts[size_t(p)]);
     }
     std::array<qint64, 256> fill{};
@@ -81,14 +84,14 @@ NotepadBlocks ReadNotepadBlocks(QIODevice& dev, const NotepadHeader& header, con
         if (count <= 0) continue;
         const int pos = t.partPosition(p);
         const qint64 usable = std::max<qint64>(inMemory[size_t(p)], pos >= 0 ? t.partEntryCount(pos) : 0);
-        const qint64 use = std::min(count, usable);
-        const qint64 available = std::clamp<qint64>(fileSize - offset, 0, use);
-        QByteArray block(use, '\0');
-        if (available > 0 && dev.seek(offset)) {
-            const qint64 got = dev.read(block.data(), available);
-            if (got < available)
+        // Whatever the file holds of the block is kept, whether the dictionary can use it or not.
+        const qint64 present = std::clamp<qint64>(fileSize - offset, 0, count);
+        QByteArray block(std::min(count, std::max(usable, present)), '\0');
+        if (present > 0 && dev.seek(offset)) {
+            const qint64 got = dev.read(block.data(), present);
+            if (got < present)
                 std::memset(block.data() + std::max<qint64>(got, 0), 0,
-                            size_t(available - std::max<qint64>(got, 0)));
+                            size_t(present - std::max<qint64>(got, 0)));
         }
         blocks[size_t(p)] = block;
         offset += count;

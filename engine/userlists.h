@@ -26,19 +26,21 @@ struct NotepadHeader {
     std::array<std::int32_t, 256> PartEntryCounts{};
 };
 
-// The whole list file for dictionary `d`: one block per part that has a header, in ascending
-// part id, each of the part's EntryCount. A block starts from `kept` (the marks of parts whose
-// entries are not in memory) and takes the in-memory marks of its part's entries over it.
-// Marks beyond the end of `marks` leave the kept bytes in place.
+// The whole list file for dictionary `d`, blocks in ascending part id: one for every part that
+// has a header, entries in memory or a kept block, as long as the longest of the three (so a part
+// that is switched off, could not be read or was read short never loses its block). A block
+// starts from `kept` (the marks of parts whose entries are not in memory) and takes the in-memory
+// marks of its part's entries over it. Marks beyond the end of `marks` leave the kept bytes.
 QByteArray BuildNotepadBytes(int d, const DictionaryTables& tables, const NotepadARRAY& marks,
                              const NotepadBlocks& kept);
 
 // Reads the 1041-byte header from the start of `dev`; false when there are fewer bytes.
 bool ReadNotepadHeader(QIODevice& dev, NotepadHeader& header);
 
-// The blocks of a list file as they apply to `tables`: block p holds at most as many bytes as
-// part p has entries (bytes the file does not have read as 0). Counts are checked against the
-// file; nothing is allocated beyond what the dictionary can use.
+// The blocks of a list file: block p holds the bytes the file has of it, and at least as many as
+// part p has entries in `tables` (bytes the file does not have read as 0), never more than its
+// count. Counts are checked against the file; nothing is allocated beyond what the file holds
+// and the dictionary can use.
 NotepadBlocks ReadNotepadBlocks(QIODevice& dev, const NotepadHeader& header, const DictionaryTables& tables);
 
 // Marks of the entries in memory from blocks: entry i of part p takes byte (its ordinal - 1) of

@@ -217,16 +217,63 @@ TEST(UserLists, MarksSurviveAReloadWhenTheListCannotBeSaved) {
     EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({1, 1, 1, 1, 1}));
 }
 
-TEST(UserLists, BlocksWrittenInAscendingPartIdWhateverTheHeaderOrder) {
+TEST(UserLists, APartThatCannotBeReadKeepsItsBlock) {
+    // The list: part 0 (A, C, E) 1, 0, 1; part 2 (B, D) 1, 1. Over each damage the parts that
+    // load take the user's change (A unmarked), the others are written back as they were.
+    using namespace zdata::faults;
+    auto zeroFill = [](const QString& path) {
+        QFile f(path);
+        const qint64 size = f.size();
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray(size, '\0')) == size;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& dict)> damage;
+        QList<QByteArray> loaded;
+    } cases[] = {
+        {"part 2 missing", [](const QString& d) { return removePartFile(d, "vcl_da", 2); }, {"a", "c", "e"}},
+        {"part 2 empty",
+         [](const QString& d) { return truncateFile(d + "vcl_da002.wbf", 0); },
+         {"a", "c", "e"}},
+        {"part 2 zero-filled: its header names part 0",
+         [&](const QString& d) { return zeroFill(d + "vcl_da002.wbf"); },
+         {"a", "c", "e"}},
+        {"part 2's header names part 5",
+         [](const QString& d) { return setPartHeaderId(d + "vcl_da002.wbf", 5); },
+         {"a", "c", "e"}},
+        {"part 0 zero-filled: no entries by its header",
+         [&](const QString& d) { return zeroFill(d + "vcl_da000.wbf"); },
+         {"a", "b", "c", "d", "e"}},
+        {"word index cut after B",
+         [](const QString& d) { return truncateFile(d + "vcl_da.wif", 49 + 2 * 76); },
+         {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        e.folder.writeFile("NOTEPADS/vcl_da.npl",
+                           zdata::notepadFile(3, {{0, bytesOf({1, 0, 1})}, {2, bytesOf({1, 1})}}));
+        ASSERT_TRUE(c.damage(e.folder.dict()));
+        e.v = startEngine(e.folder);
+        e.v->LoadDictionary(3, BitSet256::of({0, 2}));
+        EXPECT_EQ(headwords(*e.v, 3), c.loaded);
+        ASSERT_EQ(e.marks().at(0), 1);
+        e.v->SetListMark(lmUserList, 3, 0, false);
+        e.v->CloseDictionaries();
+        EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").toHex(),
+                  zdata::notepadFile(3, {{0, bytesOf({0, 0, 1})}, {2, bytesOf({1, 1})}}).toHex());
+    }
+}
+
+TEST(UserLists, BlocksWrittenInAscendingPartIdWithTheKeptOnes) {
     Engine e;
-    // The part file 000 says it is part 5: the headers are in file order 5, 2.
-    ASSERT_TRUE(zdata::faults::setPartHeaderId(e.folder.dict() + "vcl_da000.wbf", 5));
-    e.v->LoadDictionary(3, BitSet256::of({0, 2, 5}));
-    const QByteArray image = e.v->BuildNotepadImage(3, e.marks());
-    ASSERT_EQ(image.size(), 1041 + 5);
-    // Blocks for the ids that have a header: 2 (2 bytes), then 5 (3 bytes).
-    const QByteArray reread = zdata::notepadFile(3, {{2, QByteArray(2, '\0')}, {5, QByteArray(3, '\0')}});
-    EXPECT_EQ(image.left(1041).toHex(), reread.left(1041).toHex());
+    // Part 1 has no part file: its block, between those of parts 0 and 2, is carried through.
+    e.folder.writeFile(
+        "NOTEPADS/vcl_da.npl",
+        zdata::notepadFile(3, {{0, bytesOf({1, 0, 1})}, {1, bytesOf({7, 8, 9, 6})}, {2, bytesOf({0, 1})}}));
+    e.v->LoadDictionary(3, BitSet256::of({0, 1, 2}));
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 0, 0, 1, 1}));
+    EXPECT_EQ(e.v->BuildNotepadImage(3, e.marks()).toHex(), e.folder.readFile("NOTEPADS/vcl_da.npl").toHex());
 }
 
 TEST(UserLists, MarksOfAnotherLengthNeverReadOutside) {

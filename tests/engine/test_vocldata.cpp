@@ -312,19 +312,26 @@ TEST(Loading, ADictionaryThatIsNotInstalledLoadsNothingAndLogsNothing) {
     EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
 }
 
-TEST(Loading, HeaderPartIdWinsOverTheFileName) {
-    ProgramFolder f;
-    f.addDictionary(TwoParts);
-    f.writeGroups();
-    ASSERT_TRUE(zdata::faults::setPartHeaderId(f.dict() + "vcl_ae001.wbf", 9));
-    auto v = startEngine(f);
-    v->LoadDictionary(2, BitSet256::of({0, 1}));
-    const auto t = v->Tables(2);
-    EXPECT_EQ(t->PartIndexMap[9], 1);
-    EXPECT_EQ(t->PartIndexMap[1], 255);
-    // The entries of part 1 have no header under their id: kept, but listed nowhere.
-    EXPECT_EQ(t->EntryCount(), 5);
-    EXPECT_EQ(listOf(*v, 2, 1), (std::vector<std::int32_t>{-1, -1}));
+TEST(Loading, PartHeaderOfAnotherIdIsUnreadable) {
+    // A header that names another part than its file (a zero-filled file names part 0) would
+    // take that part's place: the part is not loaded instead.
+    for (std::uint8_t id : {9, 0}) {
+        SCOPED_TRACE(int(id));
+        ProgramFolder f;
+        f.addDictionary(TwoParts);
+        f.writeGroups();
+        ASSERT_TRUE(zdata::faults::setPartHeaderId(f.dict() + "vcl_ae001.wbf", id));
+        auto v = startEngine(f);
+        v->LoadDictionary(2, BitSet256::of({0, 1}));
+        const auto t = v->Tables(2);
+        ASSERT_EQ(t->PartHeaders.size(), 1u);
+        EXPECT_EQ(t->PartHeaders[0].PartId(), 0);
+        EXPECT_EQ(t->PartIndexMap[0], 0);
+        EXPECT_EQ(t->PartIndexMap[1], 255);
+        EXPECT_EQ(t->PartIndexMap[9], 255);
+        EXPECT_EQ(headwords(*v, 2), (QList<QByteArray>{"alma", "d\xE6niz", "ev"}));
+        EXPECT_EQ(listOf(*v, 2, 0), (std::vector<std::int32_t>{0, 1, 2}));
+    }
 }
 
 TEST(Loading, MissingPartFileLeavesThePartWithoutHeader) {
@@ -337,6 +344,8 @@ TEST(Loading, MissingPartFileLeavesThePartWithoutHeader) {
     EXPECT_EQ(v->Tables(2)->PartHeaders.size(), 1u);
     EXPECT_EQ(v->Tables(2)->PartIndexMap[1], 255);
     EXPECT_EQ(v->Tables(2)->partPosition(1), -1);
+    // Its entries are not loaded: their articles cannot be read.
+    EXPECT_EQ(v->EntryCounts(2), 3);
 }
 
 TEST(Loading, EntryCountOfAPartAtItsLimits) {

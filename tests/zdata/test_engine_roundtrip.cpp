@@ -7,6 +7,9 @@
 #include "tools/zdata/formats.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <functional>
 
 using testsupport::ProgramFolder;
 
@@ -71,4 +74,84 @@ TEST(EngineRoundTrip, UserListOfTheListLayoutLoads) {
     ASSERT_NE(marks, nullptr);
     EXPECT_EQ(*marks, (NotepadARRAY{1, 0, 0, 1, 1}));
     v.CloseDictionaries();
+}
+
+TEST(EngineRoundTrip, DemoListKeepsItsMarksOverDamagedDictionaryFiles) {
+    // The English-Azerbaijani demo dictionary with a user list marking every third entry: a start
+    // and a close over damaged or missing dictionary files write the list back byte for byte, and
+    // every mark is there again once the files are whole.
+    const QDir data(QStringLiteral(ZORV_SOURCE_DIR "/data/dict"));
+    const auto r =
+        zdatatest::compile(zdatatest::readAll(data.filePath(QStringLiteral("ea.txt"))), data.path(), true);
+    ASSERT_TRUE(r.ok) << r.text().toStdString();
+    ASSERT_EQ(r.dict.number, 1);
+    ProgramFolder f;
+    const QString dict = f.dict();
+    auto writeFiles = [&] {
+        QString error;
+        ASSERT_TRUE(zdata::writeDictionary(r.dict, dict, &error)) << error.toStdString();
+    };
+    writeFiles();
+    f.setDescriptor(1, r.dict.descriptor);
+    f.writeGroups(1);
+    const BitSet256 parts = BitSet256::of({0, 1, 2});
+
+    NotepadARRAY marked;
+    {
+        Vocabulary v(f.dir());
+        v.StartUp();
+        v.LoadDictionary(1, parts);
+        marked = *v.ListMarks(1, 1);
+        ASSERT_GT(marked.size(), 600u);
+        for (size_t i = 0; i < marked.size(); i += 3)
+            marked[i] = 1;
+        v.SetListMarks(1, 1, marked);
+        v.CloseDictionaries();
+    }
+    const QString npl = f.dir() + QStringLiteral("NOTEPADS/vcl_ea.npl");
+    const QByteArray saved = zdatatest::readAll(npl);
+    ASSERT_EQ(saved.size(), NotepadHeaderSize + qsizetype(marked.size()));
+
+    const QString wif = dict + QStringLiteral("vcl_ea.wif");
+    const QString part1 = dict + QStringLiteral("vcl_ea001.wbf");
+    auto cut = [](const QString& path, qint64 size) {
+        QFile file(path);
+        return file.resize(size);
+    };
+    auto zeroFill = [](const QString& path) {
+        QFile file(path);
+        const qint64 size = file.size();
+        return file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, '\0')) == size;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool()> damage;
+    } cases[] = {
+        {"word index cut to 30000 bytes", [&] { return cut(wif, 30000); }},
+        {"part 1 missing", [&] { return QFile::remove(part1); }},
+        {"part 1 empty", [&] { return cut(part1, 0); }},
+        {"part 1 zero-filled (its header names part 0)", [&] { return zeroFill(part1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFiles();
+        ASSERT_TRUE(c.damage());
+        {
+            Vocabulary v(f.dir());
+            v.StartUp();
+            v.ResetDictionaries();
+            v.LoadAllDictionaries();
+            v.CloseDictionaries();
+            v.ShutDown();
+        }
+        const QByteArray after = zdatatest::readAll(npl);
+        EXPECT_EQ(after.size(), saved.size());
+        EXPECT_TRUE(after == saved);
+
+        writeFiles();
+        Vocabulary v(f.dir());
+        v.StartUp();
+        v.LoadDictionary(1, parts);
+        EXPECT_TRUE(*v.ListMarks(1, 1) == marked);
+    }
 }
