@@ -252,12 +252,15 @@ TablesStatus Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
     const DictionaryTablesPtr t = result.tables;
     tables_[size_t(d)] = t;
 
-    // Every mark list follows the new table, whatever the outcome of the load.
+    // Every mark list follows the new table, whatever the outcome of the load: made anew, all
+    // zero, then each entry takes its mark by part and ordinal.
+    userMarks.assign(size_t(t->EntryCount()), 0);
     ApplyNotepadBlocks(*t, keptMarks_[size_t(d)], userMarks);
-    if (hadGame)
+    gameMarks.clear();
+    if (hadGame) {
+        gameMarks.assign(size_t(t->EntryCount()), 0);
         ApplyNotepadBlocks(*t, game, gameMarks);
-    else
-        gameMarks.clear();
+    }
     if (!searchResults_[size_t(d)].empty() || !marks_[lmSearchList][size_t(d)].empty()) MarkSearchResults(d);
     if (d == currentDictionary_) BuildFilterList();
 

@@ -388,12 +388,29 @@ TEST(UserLists, SearchResultsMarkTheirEntries) {
 
 TEST(UserLists, GameListFollowsAReload) {
     Engine e;
-    e.v->SetListMarks(lmGameList, 3, NotepadARRAY{1, 1, 0, 0, 1});
+    // C is marked: after part 2 is off it sits at index 1, where B comes back.
+    e.v->SetListMarks(lmGameList, 3, NotepadARRAY{1, 1, 1, 0, 1});
     e.v->LoadDictionary(3, BitSet256::of({0}));
-    EXPECT_EQ(marksOf(e.v->ListMarks(lmGameList, 3)), bytesOf({1, 0, 1}));
+    EXPECT_EQ(marksOf(e.v->ListMarks(lmGameList, 3)), bytesOf({1, 1, 1}));
     // Entries that come back have no game mark: the game list is drawn anew.
     e.v->LoadDictionary(3, BitSet256::of({0, 2}));
-    EXPECT_EQ(marksOf(e.v->ListMarks(lmGameList, 3)), bytesOf({1, 0, 0, 0, 1}));
+    EXPECT_EQ(marksOf(e.v->ListMarks(lmGameList, 3)), bytesOf({1, 0, 1, 0, 1}));
+}
+
+TEST(UserLists, MarksNeverMoveToOtherEntriesWhenAPartComesBack) {
+    // A start with part 2 off and no list file yet; A, C and E are marked, and the save before
+    // part 2 is switched on fails, so the marks come from memory alone.
+    Engine e;
+    e.v = startEngine(e.folder);
+    e.v->LoadDictionary(3, BitSet256::of({0}));
+    e.setMarks(bytesOf({1, 1, 1}));
+    {
+        testsupport::FileSizeLimit full(100);
+        e.v->SaveNotepad(3, e.marks(), e.npl());
+    }
+    ASSERT_FALSE(QFile::exists(e.npl()));
+    e.v->LoadDictionary(3, BitSet256::of({0, 2}));
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 0, 1, 0, 1}));
 }
 
 TEST(UserLists, ListMarksOutsideTheListsAndNumbers) {
