@@ -1,14 +1,12 @@
 // Fuzz target: any bytes as a user list (".npl") loaded into a small dictionary of two parts,
-// then written back.
+// then written back: every block it held must survive.
 #include "engine/userlists.h"
+#include "fuzz/notepadcheck.h"
 
 #include "foundation/bytes.h"
 
-#include <QBuffer>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -40,25 +38,19 @@ const DictionaryTables& dictionary() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    QBuffer file(&bytes);
-    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const DictionaryTables& t = dictionary();
-    NotepadHeader header;
-    if (!ReadNotepadHeader(file, header)) {
+
+    // Loaded over marks of another length, then saved.
+    const QByteArray image = fuzzcheck::LoadAndSave(bytes, t, NotepadARRAY{9, 9, 9});
+    if (image.isEmpty()) {
         if (size >= std::size_t(NotepadHeaderSize)) __builtin_trap();
         return 0;
     }
-    const NotepadBlocks blocks = ReadNotepadBlocks(file, header, t);
-    for (const QByteArray& b : blocks)
-        if (b.size() > t.WordIndexRecords) __builtin_trap();
-    NotepadARRAY marks{9, 9, 9};
-    ApplyNotepadBlocks(t, blocks, marks);
-    if (marks.size() != 5) __builtin_trap();
-    NotepadBlocks kept;
-    MergeNotepadBlocks(blocks, kept);
-    CaptureNotepadBlocks(t, marks, kept);
-    const QByteArray image = BuildNotepadBytes(header.DictionaryNumber, t, marks, kept);
-    if (image.size() != NotepadHeaderSize + 5) __builtin_trap();
+    // Nothing beyond what the file holds and the dictionary's five entries is ever made.
+    if (image.size() > bytes.size() + 5) __builtin_trap();
+    // Every block the file held is written back, and a second load and save changes nothing.
+    if (!fuzzcheck::BlocksSurvive(bytes, image)) __builtin_trap();
+    if (fuzzcheck::LoadAndSave(image, t, {}) != image) __builtin_trap();
     return 0;
 }

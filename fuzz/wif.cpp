@@ -1,7 +1,9 @@
 // Fuzz target: a word index (".wif") with part headers taken from the same bytes, loaded with
-// every part switched on, then walked through the checked access, the lookup and the user list.
+// every part switched on, then walked through the checked access, the lookup and the user list,
+// which must keep every block of a list file through a load and a save.
 #include "engine/dicttables.h"
 #include "engine/userlists.h"
+#include "fuzz/notepadcheck.h"
 
 #include <QBuffer>
 
@@ -70,5 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NotepadARRAY back;
     ApplyNotepadBlocks(t, ReadNotepadBlocks(list, header, t), back);
     if (back.size() != marks.size()) __builtin_trap();
+
+    // A list file with blocks for parts this word index may or may not have, loaded and saved:
+    // every block survives, and a second load and save changes nothing.
+    static const QByteArray held = [] {
+        NotepadBlocks blocks;
+        char mark = 1;
+        for (int p : {0, 1, 2, 3, 7, 200, 255}) {
+            for (int k = 0; k < 2 + p % 9; ++k)
+                blocks[size_t(p)].append(mark++);
+        }
+        return fuzzcheck::ListFile(1, blocks);
+    }();
+    const QByteArray saved = fuzzcheck::LoadAndSave(held, t, {});
+    if (!fuzzcheck::BlocksSurvive(held, saved)) __builtin_trap();
+    if (fuzzcheck::LoadAndSave(saved, t, {}) != saved) __builtin_trap();
     return 0;
 }
