@@ -29,7 +29,8 @@ void startAgentFromDuplicate() {
         if (auto s = key->readString(QStringLiteral("MainSystemDir"))) folder = *s;
     }
     if (!displayIcon) return;
-    if (folder.isEmpty()) folder = QFileInfo(platform::Services::system().executablePath()).absolutePath();
+    if (!IsProgramFolder(folder))
+        folder = QFileInfo(platform::Services::system().executablePath()).absolutePath();
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     ShellLaunch(folder + QLatin1String(AgentExeName), {}, folder);
 }

@@ -7,6 +7,7 @@
 #include "foundation/codepages.h"
 #include "foundation/langdata.h"
 #include "foundation/numbers.h"
+#include "foundation/options.h"
 #include "foundation/password.h"
 
 #include <QBuffer>
@@ -127,6 +128,13 @@ void Vocabulary::ScanAvailableDictionaries() {
 }
 
 bool Vocabulary::WriteDescriptors() {
+    // Never into a folder that is no program folder (one left by a stale setting, the root).
+    if (!IsProgramFolder(MainSystemDir)) {
+        logFailure(QStringLiteral("Cannot write the dictionary descriptors to"),
+                   MainSystemDir + QStringLiteral("groups.dgi"),
+                   QStringLiteral("the folder is no program folder"));
+        return false;
+    }
     const int count = std::clamp(DictionaryCount, 0, MaxDictionaries);
     QByteArray image(qsizetype(count) * DescriptorSize, '\0');
     for (int n = 1; n <= count; ++n) {

@@ -283,8 +283,10 @@ void LoadSettings() {
     }
 
     // A stored folder or executable wins over the computed one: so the agent learns where
-    // the dictionary program lives.
-    if (SystemOptions.MainSystemDir.isEmpty()) SystemOptions.MainSystemDir = g_state.computedDir;
+    // the dictionary program lives. A stored folder without the program's files (moved away,
+    // or the value edited) gives way to the program's own.
+    if (SystemOptions.MainSystemDir.isEmpty() || !IsProgramFolder(SystemOptions.MainSystemDir))
+        SystemOptions.MainSystemDir = g_state.computedDir;
     if (SystemOptions.ApplicationExeFile.isEmpty()) SystemOptions.ApplicationExeFile = g_state.computedExe;
     if (!SystemOptions.MainSystemDir.endsWith(u'/'))
         SystemOptions.MainSystemDir = withSlash(SystemOptions.MainSystemDir);
@@ -346,6 +348,12 @@ void InitOptions() {
 
 void DoneOptions() {
     SaveSettings();
+}
+
+bool IsProgramFolder(const QString& folder) {
+    const QDir dir(folder);
+    return !folder.isEmpty() && dir.exists() &&
+           !dir.entryList({QStringLiteral("DICT")}, QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
 }
 
 bool InstallArchiveFonts(const QString& archivePath) {

@@ -118,6 +118,9 @@ void DoneOptions();
 // The value read counts as stored, so a later save does not write it back.
 bool ReloadInterfaceLang();
 
+// True when `folder` holds the program's files: its dictionary folder "DICT" (in any case).
+bool IsProgramFolder(const QString& folder);
+
 // Reads one entry from an open key into its field. False, with the field unchanged, when the
 // value is missing, of another type, too long for its field or unreadable.
 bool ReadSetting(platform::RegistryKey& key, const GlobalInfoRec& entry);

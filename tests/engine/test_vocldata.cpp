@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -153,6 +155,20 @@ TEST(Descriptors, WriteReplacesAFileOfAnotherCase) {
     v->WriteDescriptors();
     EXPECT_TRUE(QFile::exists(f.path("GROUPS.DGI")));
     EXPECT_FALSE(QFile::exists(f.path("groups.dgi")));
+}
+
+TEST(Descriptors, WrittenOnlyIntoAProgramFolder) {
+    // A folder without dictionaries (a program folder moved away, the root folder) gets none.
+    QTemporaryDir tmp;
+    const QString groups = tmp.path() + "/groups.dgi";
+    Vocabulary v(tmp.path() + "/");
+    v.StartUp();
+    EXPECT_FALSE(v.WriteDescriptors());
+    v.ShutDown();
+    EXPECT_FALSE(QFile::exists(groups));
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("Dict"));
+    EXPECT_TRUE(v.WriteDescriptors());
+    EXPECT_EQ(QFileInfo(groups).size(), 10 * DescriptorSize);
 }
 
 TEST(Descriptors, InstalledDictionariesFollowTheWordIndexFiles) {

@@ -80,8 +80,11 @@ protected:
         services.fonts.folder = dir.path() + "/fonts/";
         services.fonts.families = {"Arial"};
         QDir().mkpath(program());
+        QDir().mkpath(other() + "Dict");
     }
     QString program() const { return dir.path() + "/prog/"; }
+    // Another program folder (its dictionary folder named in another case).
+    QString other() const { return dir.path() + "/other/"; }
 
     std::optional<RegValue> stored(const QString& name) const {
         return services.registry.get(RegRoot::CurrentUser, SettingsPath, name);
@@ -124,8 +127,8 @@ protected:
     // A complete store of a later start, with values other than the defaults.
     void putCustom(quint32 firstRun) {
         put("FirstRun", num(firstRun));
-        put("MainSystemDir", str("/srv/other/"));
-        put("ApplicationExeFile", str("/srv/other/zorvalin"));
+        put("MainSystemDir", str(other()));
+        put("ApplicationExeFile", str(other() + "zorvalin"));
         put("InterfaceLang", num(3));
         put("WindowPosX", num(quint32(-20)));
         put("WindowPosY", num(40));
@@ -209,8 +212,8 @@ TEST_F(Options, FirstRunZeroKeepsAForeignProgramFolderAndSkipsTheDuties) {
     writeFontArchive();
     services.registry.writeLog.clear();
     InitOptions();
-    EXPECT_EQ(SystemOptions.MainSystemDir, QStringLiteral("/srv/other/"));
-    EXPECT_EQ(SystemOptions.ApplicationExeFile, QStringLiteral("/srv/other/zorvalin"));
+    EXPECT_EQ(SystemOptions.MainSystemDir, other());
+    EXPECT_EQ(SystemOptions.ApplicationExeFile, other() + "zorvalin");
     EXPECT_EQ(SystemOptions.InterfaceLang, 3);
     EXPECT_EQ(services.autostart.rewrites, 0);
     EXPECT_FALSE(QFileInfo::exists(services.fonts.folder + "AZERI.TTF"));
@@ -417,9 +420,36 @@ TEST_F(Options, ProgramPathsComeFromTheExecutable) {
 
 TEST_F(Options, StoredProgramFolderGetsItsTrailingSlash) {
     putCustom(0);
-    put("MainSystemDir", str("/srv/other"));
+    put("MainSystemDir", str(dir.path() + "/other"));
     InitOptions();
-    EXPECT_EQ(SystemOptions.MainSystemDir, QStringLiteral("/srv/other/"));
+    EXPECT_EQ(SystemOptions.MainSystemDir, other());
+}
+
+TEST_F(Options, AStoredFolderThatIsNoProgramFolderFallsBackToTheProgramsOwn) {
+    QDir().mkpath(dir.path() + "/empty");
+    ASSERT_TRUE(testsupport::writeFile(dir.path() + "/file", "x"));
+    struct Case {
+        const char* name;
+        QString stored;
+        QString inForce;
+    } cases[] = {
+        {"moved away", dir.path() + "/gone/", program()},
+        {"a folder without dictionaries", dir.path() + "/empty/", program()},
+        {"the root folder", "/", program()},
+        {"a file", dir.path() + "/file", program()},
+        {"another program folder", other(), other()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.registry.clear();
+        putCustom(0);
+        put("MainSystemDir", str(c.stored));
+        InitOptions();
+        EXPECT_EQ(SystemOptions.MainSystemDir, c.inForce);
+        // What is in force is what the next save stores.
+        SaveSettings();
+        EXPECT_EQ(stored("MainSystemDir"), str(c.inForce));
+    }
 }
 
 TEST_F(Options, SaveWritesOnlyChangesAndWhatTheStoreLacks) {
