@@ -497,14 +497,34 @@ QByteArray Vocabulary::BuildNotepadImage(int d, const NotepadARRAY& marks) const
     return BuildNotepadBytes(d, *Tables(d), marks, keptMarks_[size_t(d)]);
 }
 
+namespace {
+
+// The dictionary number a list file names; 0 when it has no header.
+int NotepadNumberOf(const QString& path) {
+    QFile file(filecase::ResolveFileCase(path));
+    NotepadHeader header;
+    if (!file.open(QIODevice::ReadOnly) || !ReadNotepadHeader(file, header)) return 0;
+    return header.DictionaryNumber;
+}
+
+} // namespace
+
 void Vocabulary::SaveNotepad(int d, const NotepadARRAY& marks, const QString& path) const {
     if (!IsDictionaryNumber(d) || path.isEmpty()) return;
+    const bool own = path == NotepadPath(d);
     const QString target = WritablePath(path);
-    const bool saved = WriteWholeFile(BuildNotepadImage(d, marks), target) >= 0;
-    if (!saved)
-        logFailure(QStringLiteral("Cannot save the user list of dictionary %1 to").arg(d), target,
-                   QStringLiteral("the file could not be written whole"));
-    if (path == NotepadPath(d)) listUnsaved_[size_t(d)] = !saved;
+    const QString what = QStringLiteral("Cannot save the user list of dictionary %1 to").arg(d);
+    // The dictionary's own list file holds another dictionary's list (put there by hand, or the
+    // descriptors give two dictionaries one base name): it loaded nothing here and stays as it is.
+    const int named = own ? NotepadNumberOf(path) : 0;
+    bool saved = false;
+    if (named != 0 && named != d)
+        logFailure(what, target, QStringLiteral("the file holds the list of dictionary %1").arg(named));
+    else if (WriteWholeFile(BuildNotepadImage(d, marks), target) >= 0)
+        saved = true;
+    else
+        logFailure(what, target, QStringLiteral("the file could not be written whole"));
+    if (own) listUnsaved_[size_t(d)] = !saved;
 }
 
 int Vocabulary::LoadNotepad(int d, const QString& path, bool sameDictionaryOnly) {

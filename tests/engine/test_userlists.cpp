@@ -122,6 +122,39 @@ caption = x
     EXPECT_EQ(e.v->LoadNotepad(3, e.npl(), true), 4);
 }
 
+TEST(UserLists, AListFileOfAnotherDictionaryIsNeverOverwritten) {
+    // The dictionary's own list file names another dictionary: it loads nothing there, and that
+    // dictionary's close leaves the file as it is.
+    {
+        SCOPED_TRACE("a list of dictionary 4 under the name of dictionary 3's list");
+        Engine e;
+        const QByteArray ofFour = zdata::notepadFile(4, {{0, bytesOf({1, 0, 1})}, {2, bytesOf({1, 1})}});
+        e.folder.writeFile("NOTEPADS/vcl_da.npl", ofFour);
+        e.v = startEngine(e.folder);
+        e.v->LoadAllDictionaries();
+        EXPECT_EQ(marksOf(&e.marks()), bytesOf({0, 0, 0, 0, 0}));
+        e.v->SetListMark(lmUserList, 3, 1, true);
+        e.v->CloseDictionaries();
+        EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").toHex(), ofFour.toHex());
+    }
+    {
+        SCOPED_TRACE("a descriptor table that gives dictionary 5 the base name of dictionary 3");
+        Engine e;
+        e.folder.setDescriptor(5, e.folder.descriptor(3));
+        e.folder.writeGroups();
+        e.folder.writeFile("NOTEPADS/vcl_da.npl",
+                           zdata::notepadFile(3, {{0, bytesOf({1, 0, 1})}, {2, bytesOf({1, 1})}}));
+        e.v = startEngine(e.folder);
+        e.v->LoadAllDictionaries();
+        EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 1, 0, 1, 1}));
+        EXPECT_EQ(marksOf(e.v->ListMarks(lmUserList, 5)), bytesOf({0, 0, 0, 0, 0}));
+        e.v->SetListMark(lmUserList, 3, 0, false);
+        e.v->CloseDictionaries();
+        EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").toHex(),
+                  zdata::notepadFile(3, {{0, bytesOf({0, 0, 1})}, {2, bytesOf({1, 1})}}).toHex());
+    }
+}
+
 TEST(UserLists, DamagedFiles) {
     struct Case {
         const char* name;
