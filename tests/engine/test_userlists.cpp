@@ -254,11 +254,6 @@ TEST(UserLists, APartThatCannotBeReadKeepsItsBlock) {
     // The list: part 0 (A, C, E) 1, 0, 1; part 2 (B, D) 1, 1. Over each damage the parts that
     // load take the user's change (A unmarked), the others are written back as they were.
     using namespace zdata::faults;
-    auto zeroFill = [](const QString& path) {
-        QFile f(path);
-        const qint64 size = f.size();
-        return f.open(QIODevice::WriteOnly) && f.write(QByteArray(size, '\0')) == size;
-    };
     struct Case {
         const char* name;
         std::function<bool(const QString& dict)> damage;
@@ -269,13 +264,13 @@ TEST(UserLists, APartThatCannotBeReadKeepsItsBlock) {
          [](const QString& d) { return truncateFile(d + "vcl_da002.wbf", 0); },
          {"a", "c", "e"}},
         {"part 2 zero-filled: its header names part 0",
-         [&](const QString& d) { return zeroFill(d + "vcl_da002.wbf"); },
+         [](const QString& d) { return zeroFill(d + "vcl_da002.wbf"); },
          {"a", "c", "e"}},
         {"part 2's header names part 5",
          [](const QString& d) { return setPartHeaderId(d + "vcl_da002.wbf", 5); },
          {"a", "c", "e"}},
         {"part 0 zero-filled: no entries by its header",
-         [&](const QString& d) { return zeroFill(d + "vcl_da000.wbf"); },
+         [](const QString& d) { return zeroFill(d + "vcl_da000.wbf"); },
          {"a", "b", "c", "d", "e"}},
         {"word index cut after B",
          [](const QString& d) { return truncateFile(d + "vcl_da.wif", 49 + 2 * 76); },

@@ -4,6 +4,7 @@
 #include "foundation/password.h"
 #include "tests/support/programfolder.h"
 #include "tests/zdata/zdatatest.h"
+#include "tools/zdata/faults.h"
 #include "tools/zdata/formats.h"
 
 #include <QDir>
@@ -114,22 +115,14 @@ TEST(EngineRoundTrip, DemoListKeepsItsMarksOverDamagedDictionaryFiles) {
 
     const QString wif = dict + QStringLiteral("vcl_ea.wif");
     const QString part1 = dict + QStringLiteral("vcl_ea001.wbf");
-    auto cut = [](const QString& path, qint64 size) {
-        QFile file(path);
-        return file.resize(size);
-    };
-    auto zeroFill = [](const QString& path) {
-        QFile file(path);
-        const qint64 size = file.size();
-        return file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, '\0')) == size;
-    };
+    using namespace zdata::faults;
     struct Case {
         const char* name;
         std::function<bool()> damage;
     } cases[] = {
-        {"word index cut to 30000 bytes", [&] { return cut(wif, 30000); }},
+        {"word index cut to 30000 bytes", [&] { return truncateFile(wif, 30000); }},
         {"part 1 missing", [&] { return QFile::remove(part1); }},
-        {"part 1 empty", [&] { return cut(part1, 0); }},
+        {"part 1 empty", [&] { return truncateFile(part1, 0); }},
         {"part 1 zero-filled (its header names part 0)", [&] { return zeroFill(part1); }},
     };
     for (const Case& c : cases) {

@@ -31,6 +31,12 @@ bool extendFile(const QString& path, qint64 count, char fill) {
     return f.write(QByteArray(count, fill)) == count;
 }
 
+bool zeroFill(const QString& path) {
+    QFile f(path);
+    const qint64 size = f.size();
+    return f.exists() && f.open(QIODevice::ReadWrite) && f.write(QByteArray(size, '\0')) == size;
+}
+
 bool patch8(const QString& path, qint64 offset, std::uint8_t value, bool scrambled) {
     const char b = char(value);
     return patchBytes(path, offset, &b, 1, scrambled);

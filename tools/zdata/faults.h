@@ -12,6 +12,8 @@ namespace zdata::faults {
 bool truncateFile(const QString& path, qint64 size);
 // Appends `count` bytes of `fill`.
 bool extendFile(const QString& path, qint64 count, char fill = '\0');
+// Overwrites every byte of the file with 0, keeping its size.
+bool zeroFill(const QString& path);
 
 // Puts a little-endian value at a byte offset (offsets of zdata::layout name the fields). With
 // `scrambled`, the value is XORed with DictionaryKey first, for fields inside scrambled blocks.
