@@ -228,6 +228,13 @@ TablesStatus Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
     TablesResult result;
     result.tables = std::make_shared<DictionaryTables>();
     result.status = TablesStatus::NoFile;
+    QStringList& unreadable = unreadable_[size_t(d)];
+    unreadable.clear();
+    // Logged once, and kept for the user: the files this load could not read or use.
+    auto fail = [&](const QString& what, const QString& path, const QString& reason) {
+        logFailure(what, path, reason);
+        if (!unreadable.contains(path)) unreadable.append(path);
+    };
     const QString what = QStringLiteral("Cannot load dictionary %1 from").arg(d);
     const QString wifPath = WordIndexPath(d);
     QFile wif(wifPath);
@@ -235,26 +242,36 @@ TablesStatus Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
         logFailure(what, QString::fromLatin1(Dictionaries[size_t(d)].baseNameText()),
                    QStringLiteral("the base name is not a plain file name"));
     } else if (!wif.open(QIODevice::ReadOnly)) {
-        // A dictionary that is not installed has no word index: nothing to report.
-        if (AvailableDictionaries.contains(d)) logFailure(what, wifPath, wif.errorString());
+        // A dictionary that is not installed has no word index, and one without a base name
+        // (counted as installed beside any other) names none: nothing to report.
+        if (AvailableDictionaries.contains(d) && !Dictionaries[size_t(d)].baseNameText().isEmpty())
+            fail(what, wifPath, wif.errorString());
     } else {
         auto readPartHeader = [&](int partId, SubVoclHeader& header) {
             QFile part(PartFilePath(d, partId, ".wbf"));
             const QString partWhat =
                 QStringLiteral("Cannot read part %1 of dictionary %2 from").arg(partId).arg(d);
             if (!part.open(QIODevice::ReadOnly)) {
-                logFailure(partWhat, part.fileName(), part.errorString());
+                fail(partWhat, part.fileName(), part.errorString());
                 return false;
             }
-            if (part.read(header.raw.data(), SubVoclHeaderSize) == SubVoclHeaderSize) return true;
-            logFailure(partWhat, part.fileName(), QStringLiteral("the part header is cut short"));
-            return false;
+            if (part.read(header.raw.data(), SubVoclHeaderSize) != SubVoclHeaderSize) {
+                fail(partWhat, part.fileName(), QStringLiteral("the part header is cut short"));
+                return false;
+            }
+            // ReadDictionaryTables refuses such a header too; here it is also reported.
+            if (header.PartId() != partId) {
+                fail(partWhat, part.fileName(),
+                     QStringLiteral("the part header names part %1").arg(header.PartId()));
+                return false;
+            }
+            return true;
         };
         result = ReadDictionaryTables(wif, readPartHeader, enabledParts);
         if (result.status == TablesStatus::NoHeader)
-            logFailure(what, wifPath, QStringLiteral("the word index header cannot be read"));
+            fail(what, wifPath, QStringLiteral("the word index header cannot be read"));
         else if (result.status == TablesStatus::NoEntries)
-            logFailure(what, wifPath, QStringLiteral("the entries cannot be read whole"));
+            fail(what, wifPath, QStringLiteral("the entries cannot be read whole"));
         wif.close();
     }
     const DictionaryTablesPtr t = result.tables;
@@ -278,8 +295,18 @@ TablesStatus Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
     // carried over above: it must not take them back.
     if (wasLoaded && listUnsaved_[size_t(d)]) return result.status;
     const QString npl = NotepadPath(d);
-    if (!npl.isEmpty() && QFileInfo(filecase::ResolveFileCase(npl)).isFile()) LoadNotepad(d, npl, true);
+    if (npl.isEmpty() || !QFileInfo(filecase::ResolveFileCase(npl)).isFile()) return result.status;
+    const int listOf = LoadNotepad(d, npl, true);
+    const QString listWhat = QStringLiteral("Cannot load the user list of dictionary %1 from").arg(d);
+    if (listOf == 0)
+        fail(listWhat, npl, QStringLiteral("its header cannot be read"));
+    else if (listOf != d)
+        fail(listWhat, npl, QStringLiteral("the file holds the list of dictionary %1").arg(listOf));
     return result.status;
+}
+
+const QStringList& Vocabulary::UnreadableFiles(int d) const {
+    return unreadable_[IsDictionaryNumber(d) ? size_t(d) : 0]; // [0] stays empty
 }
 
 void Vocabulary::CloseDictionaries() {

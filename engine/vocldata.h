@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -84,6 +85,10 @@ public:
     // without entries. A part whose file cannot be read is left out (the rest loads). Every
     // failure here and in the other file routines is logged once with the file and the reason.
     TablesStatus LoadDictionary(int d, BitSet256 enabledParts);
+    // The files that the last load of dictionary d could not read or use (its word index, part
+    // files, and its own list file when that holds no header or another dictionary's list), in
+    // the order met; empty after a whole load, and for a dictionary that is not installed.
+    const QStringList& UnreadableFiles(int d) const;
     void CloseDictionaries();
     // The part buttons of dictionary d: one per part header in part file order, at most twelve.
     PartButtonSetup SetupPartButtons(int d) const;
@@ -181,6 +186,7 @@ private:
     // Failures to read or write a file of the program folder are logged once each (per file and
     // reason), so that a dictionary reloaded again and again does not repeat them.
     mutable QSet<QString> loggedFailures_;
+    std::array<QStringList, MaxDictionaries + 1> unreadable_;
     void logFailure(const QString& what, const QString& path, const QString& reason) const;
 
     QString dictFolder() const { return MainSystemDir + QStringLiteral("DICT/"); }

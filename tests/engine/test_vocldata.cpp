@@ -273,6 +273,8 @@ TEST(Loading, TrailingBytesOfTheWordIndex) {
 // A load that fails, or reads a dictionary without one of its parts, says so: the status is
 // returned, and one warning names the file and the reason however often the load is repeated.
 TEST(Loading, FailuresAreReturnedAndLoggedOnceWithTheFileAndTheReason) {
+    // The files are named from the program folder; the list file goes beside DICT.
+    const QString list = QStringLiteral("../NOTEPADS/vcl_ae.npl");
     struct Case {
         const char* name;
         std::function<bool(const QString& dict)> damage;
@@ -282,19 +284,30 @@ TEST(Loading, FailuresAreReturnedAndLoggedOnceWithTheFileAndTheReason) {
     } cases[] = {
         {"whole", [](const QString&) { return true; }, TablesStatus::Loaded, nullptr, nullptr},
         {"no word index", [](const QString& dict) { return QFile::remove(dict + "vcl_ae.wif"); },
-         TablesStatus::NoFile, "vcl_ae.wif", "No such file or directory"},
+         TablesStatus::NoFile, "DICT/vcl_ae.wif", "No such file or directory"},
         {"word index header cut",
          [](const QString& dict) { return zdata::faults::truncateFile(dict + "vcl_ae.wif", 48); },
-         TablesStatus::NoHeader, "vcl_ae.wif", "the word index header cannot be read"},
+         TablesStatus::NoHeader, "DICT/vcl_ae.wif", "the word index header cannot be read"},
         {"entries cut",
          [](const QString& dict) { return zdata::faults::extendFile(dict + "vcl_ae.wif", 27, 'z'); },
-         TablesStatus::NoEntries, "vcl_ae.wif", "the entries cannot be read whole"},
+         TablesStatus::NoEntries, "DICT/vcl_ae.wif", "the entries cannot be read whole"},
         {"part file missing",
          [](const QString& dict) { return zdata::faults::removePartFile(dict, "vcl_ae", 1); },
-         TablesStatus::Loaded, "vcl_ae001.wbf", "No such file or directory"},
+         TablesStatus::Loaded, "DICT/vcl_ae001.wbf", "No such file or directory"},
         {"part header cut",
          [](const QString& dict) { return zdata::faults::truncateFile(dict + "vcl_ae001.wbf", 100); },
-         TablesStatus::Loaded, "vcl_ae001.wbf", "the part header is cut short"},
+         TablesStatus::Loaded, "DICT/vcl_ae001.wbf", "the part header is cut short"},
+        {"part header of another id",
+         [](const QString& dict) { return zdata::faults::setPartHeaderId(dict + "vcl_ae001.wbf", 9); },
+         TablesStatus::Loaded, "DICT/vcl_ae001.wbf", "the part header names part 9"},
+        {"list file of another dictionary",
+         [&](const QString& dict) {
+             return testsupport::writeFile(dict + list, zdata::notepadFile(4, {{0, QByteArray(3, 1)}}));
+         },
+         TablesStatus::Loaded, "NOTEPADS/vcl_ae.npl", "the file holds the list of dictionary 4"},
+        {"list file cut inside its header",
+         [&](const QString& dict) { return testsupport::writeFile(dict + list, QByteArray(100, 0)); },
+         TablesStatus::Loaded, "NOTEPADS/vcl_ae.npl", "its header cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,13 +319,15 @@ TEST(Loading, FailuresAreReturnedAndLoggedOnceWithTheFileAndTheReason) {
         testsupport::LoggedWarnings warnings;
         EXPECT_EQ(v->LoadDictionary(2, BitSet256::of({0, 1})), c.status);
         EXPECT_EQ(v->LoadDictionary(2, BitSet256::of({0, 1})), c.status);
+        // The file is kept for the user to be told.
+        EXPECT_EQ(v->UnreadableFiles(2), c.file ? QStringList{f.dir() + c.file} : QStringList{});
         if (!c.file) {
             EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
             continue;
         }
         ASSERT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
         const QString line = warnings.lines().front();
-        EXPECT_TRUE(line.contains(QLatin1Char('"') + f.dict() + QLatin1String(c.file) + QLatin1Char('"')))
+        EXPECT_TRUE(line.contains(QLatin1Char('"') + f.dir() + QLatin1String(c.file) + QLatin1Char('"')))
             << line.toStdString();
         EXPECT_TRUE(line.endsWith(QLatin1String(c.reason))) << line.toStdString();
     }
@@ -321,11 +336,17 @@ TEST(Loading, FailuresAreReturnedAndLoggedOnceWithTheFileAndTheReason) {
 TEST(Loading, ADictionaryThatIsNotInstalledLoadsNothingAndLogsNothing) {
     ProgramFolder f;
     f.writeGroups();
+    // Any word index makes dictionary 10, which has no base name and so names no file, count
+    // as installed.
+    f.writeFile("DICT/vcl_ae.wif", "x");
     auto v = startEngine(f);
+    ASSERT_TRUE(v->AvailableDictionaries.contains(10));
     testsupport::LoggedWarnings warnings;
     EXPECT_EQ(v->LoadDictionary(3, BitSet256::of({0})), TablesStatus::NoFile);
+    EXPECT_EQ(v->LoadDictionary(10, BitSet256::of({0})), TablesStatus::NoFile);
     EXPECT_EQ(v->LoadDictionary(11, BitSet256::of({0})), TablesStatus::NoFile);
     EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
+    EXPECT_TRUE(v->UnreadableFiles(10).isEmpty());
 }
 
 TEST(Loading, PartHeaderOfAnotherIdIsUnreadable) {
