@@ -35,6 +35,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -606,6 +607,27 @@ void TZorvalinAzeriDictionaries::StartAnswering() {
     endpoint_->Listen();
 }
 
+void TZorvalinAzeriDictionaries::ReportUnreadableFiles() {
+    QStringList lines;
+    for (int n = 1; n <= V.DictionaryCount && n <= MaxDictionaries; ++n) {
+        if (!V.AvailableDictionaries.contains(n)) continue;
+        const QString name = LangString(220 + n);
+        for (const QString& path : V.UnreadableFiles(n)) {
+            const QString key = QString::number(n) + QLatin1Char('|') + path;
+            if (reportedFiles_.contains(key)) continue;
+            reportedFiles_.insert(key);
+            lines << (name.isEmpty() ? path : name + QStringLiteral(": ") + path);
+        }
+    }
+    if (lines.isEmpty()) return;
+    auto* box = new QMessageBox(QMessageBox::Warning, LangString(3),
+                                LangString(160) + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("UnreadableFilesBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void TZorvalinAzeriDictionaries::ActivateFromOutside() {
     if (isMinimized()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -919,7 +941,10 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
     const int d = ChooserDictionaries[size_t(index)];
     V.SetCurrentDictionary(d);
     DictionaryDescriptor& desc = V.Dictionaries[size_t(d)];
-    if (desc.Loaded == 0) V.LoadDictionary(d, desc.EnabledParts);
+    if (desc.Loaded == 0) {
+        V.LoadDictionary(d, desc.EnabledParts);
+        if (!FormCreating) ReportUnreadableFiles();
+    }
 
     if (V.EntryCounts(d) > 0 && SystemOptions.SynchronizeLayout) ActivateDictionaryLayout(V, d);
 
@@ -976,6 +1001,7 @@ void TZorvalinAzeriDictionaries::ReloadVocl(int Number) {
     }
     // The reload marks the search results anew and keeps the list in force right.
     V.LoadDictionary(Number, V.Dictionaries[size_t(Number)].EnabledParts);
+    if (!FormCreating) ReportUnreadableFiles();
 }
 
 // ---------------------------------------------------------------------------------------------

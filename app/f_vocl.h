@@ -4,6 +4,7 @@
 // lookup road; saving and restoring the window's state.
 #include <QComboBox>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -99,6 +100,9 @@ public:
     void FormDestroy();
     // Starts answering other instances (activation and the close message).
     void StartAnswering();
+    // Tells the user, once per dictionary and file, which files of the installed dictionaries
+    // the loads so far could not read (a message box that does not block); the program goes on.
+    void ReportUnreadableFiles();
     void RestoreSystemOptions();
     void SetSystemOptions();
     void ApplyEntryStyles(TViewStyle& style);
@@ -223,6 +227,7 @@ private:
     void focusInput();
 
     std::unique_ptr<platform::WindowEndpoint> endpoint_;
+    QSet<QString> reportedFiles_; // "dictionary|path" already told
     std::unique_ptr<GameData> games_;
     std::unique_ptr<TGameForm> GameForm;
 };

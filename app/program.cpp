@@ -80,6 +80,7 @@ int ZorvalinMain(int argc, char** argv) {
             window.FormCreate(false);
             window.show();
             window.StartAnswering();
+            window.ReportUnreadableFiles();
             result = RunEventLoop();
             window.FormDestroy();
         }

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
@@ -59,8 +60,9 @@ QPoint rowCentre(const TDrawGrid* grid, int row) {
 // (styles 10 and 1 in the Azerbaijani dictionary, 5 and 11 in the English one).
 QString entryDump(int dictionary, const char* headword, const char* translation) {
     const bool az = dictionary == 2;
-    return Lines({QStringLiteral("¶ a%1 \"%2\"").arg(az ? 10 : 5).arg(QString::fromUtf8(headword)),
-                  QStringLiteral("¶ a%1 L10/F0 \"%2\"").arg(az ? 1 : 11).arg(QString::fromUtf8(translation))});
+    return Lines(
+        {QStringLiteral("¶ a%1 \"%2\"").arg(az ? 10 : 5).arg(QString::fromUtf8(headword)),
+         QStringLiteral("¶ a%1 L10/F0 \"%2\"").arg(az ? 1 : 11).arg(QString::fromUtf8(translation))});
 }
 
 bool marked(App& app, int row) {
@@ -354,6 +356,47 @@ TEST_F(Window, SwitchingAPartOfADictionaryWithoutEntriesLeavesItsUserListAlone) 
     EXPECT_EQ(folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl")), saved);
 }
 
+TEST_F(Window, FilesThatCannotBeReadAreToldOnceAndTheRestLoads) {
+    QMap<int, QString> strings = EnglishStrings();
+    strings[160] = QStringLiteral("Cannot read:");
+    folder.writeLanguage(QStringLiteral("english"), 1252, strings);
+    // Part 1 of dictionary 2 zero-filled (its header names part 0); dictionary 9's word index
+    // cut inside its header.
+    ASSERT_TRUE(zdata::faults::zeroFill(folder.path(QStringLiteral("DICT/vcl_ae001.wbf"))));
+    ASSERT_TRUE(zdata::faults::truncateFile(folder.path(QStringLiteral("DICT/vcl_er.wif")), 10));
+    auto box = [](App& app) { return app.W->findChild<QMessageBox*>(QStringLiteral("UnreadableFilesBox")); };
+
+    App app(folder);
+    EXPECT_EQ(box(app), nullptr);   // nothing before the window shows
+    app.W->ReportUnreadableFiles(); // as the program does once it shows
+    QMessageBox* told = box(app);
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(told->isVisible());
+    EXPECT_EQ(told->text(),
+              Lines({QStringLiteral("Cannot read:"), QString(),
+                     "Azerbaijani-English: " + folder.path(QStringLiteral("DICT/vcl_ae001.wbf")),
+                     "English-Russian: " + folder.path(QStringLiteral("DICT/vcl_er.wif"))}));
+    // The program goes on: dictionary 2 shows the entries of part 0.
+    EXPECT_EQ(app.V->CurrentDictionary(), 2);
+    EXPECT_EQ(app.grid()->RowCount(), 8);
+    delete told;
+
+    // Choosing and reloading the dictionaries again tells nothing new.
+    app.choose(9);
+    app.choose(2);
+    app.W->SubDictTSB[0]->click();
+    app.W->SubDictTSB[0]->click();
+    EXPECT_EQ(box(app), nullptr);
+
+    // A file that fails later is told when it does.
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("DICT/vcl_ae000.wbf"))));
+    app.W->SubDictTSB[0]->click();
+    ASSERT_NE(box(app), nullptr);
+    EXPECT_EQ(box(app)->text(),
+              Lines({QStringLiteral("Cannot read:"), QString(),
+                     "Azerbaijani-English: " + folder.path(QStringLiteral("DICT/vcl_ae000.wbf"))}));
+}
+
 // ---- Word list --------------------------------------------------------------------------------
 
 TEST_F(Window, ARightClickTogglesTheMarkWithoutMovingTheRow) {
@@ -524,7 +567,8 @@ TEST_F(Window, TheEntryPaneKeepsItsSixFormStylesBeforeTheArticleStyles) {
     EXPECT_EQ(style->GetItem(1)->Style, fsBold);
     EXPECT_EQ(style->GetItem(4)->Style, fsUnderline);
     EXPECT_EQ(style->GetItem(5)->Style, fsUnderline);
-    for (int a = 0; a < 21; ++a) EXPECT_EQ(app.W->V.ArticleStyles[size_t(a)].PaneStyleNo, 6 + a) << a;
+    for (int a = 0; a < 21; ++a)
+        EXPECT_EQ(app.W->V.ArticleStyles[size_t(a)].PaneStyleNo, 6 + a) << a;
 }
 
 // ---- Interface languages ----------------------------------------------------------------------
