@@ -6,6 +6,7 @@
 #include "app/frmlist.h"
 #include "app/frmredt.h"
 #include "app/ftitle.h"
+#include "app/helprouter.h"
 #include "app/icons.h"
 #include "app/program.h"
 #include "app/tntedit.h"
@@ -16,6 +17,7 @@
 #include "engine/vocldata.h"
 #include "foundation/AlphaCnv.h"
 #include "foundation/codepages.h"
+#include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
 #include "foundation/options.h"
 #include "platform/instance.h"
@@ -30,7 +32,6 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -54,6 +55,9 @@ constexpr int ButtonSide = 26;
 constexpr int DividerWidth = 8;
 constexpr int ChooserItemHeight = 18;
 constexpr int ToolbarRowHeight = 32;
+constexpr int GripWidth = 11; // left of each toolbar, where it is dragged
+constexpr int ToolbarTop = 2; // of the first row
+constexpr int ToolbarGap = 6; // between two rows
 constexpr int DesignListWidth = 223;
 
 QFont arial12() {
@@ -122,8 +126,53 @@ QString PasteText(const QString& clipboard) {
 }
 
 QPoint ClampToolbarPlace(int left, int top, int barWidth) {
-    const int maxLeft = std::max(0, barWidth - ButtonSide);
-    return QPoint(std::clamp(left, 0, maxLeft), std::clamp(top, 0, 2 * ToolbarRowHeight + 2));
+    const int maxLeft = std::max(GripWidth, barWidth - ButtonSide);
+    return QPoint(std::clamp(left, GripWidth, maxLeft), std::clamp(top, 0, 2 * ToolbarRowHeight + 2));
+}
+
+namespace {
+
+// A dragged toolbar's place: inside the bar, at most one row below the others.
+QPoint clampDrag(const std::vector<QRect>& bars, size_t moved, QPoint drop, int barWidth) {
+    int lowest = ToolbarTop - ToolbarGap; // the bottom of the others
+    for (size_t i = 0; i < bars.size(); ++i)
+        if (i != moved) lowest = std::max(lowest, bars[i].bottom() + 1);
+    return QPoint(std::clamp(drop.x(), GripWidth, std::max(GripWidth, barWidth - ButtonSide)),
+                  std::clamp(drop.y(), 0, lowest + ToolbarGap));
+}
+
+std::vector<QRect> geometries(const QList<TToolBar*>& bars) {
+    std::vector<QRect> rects;
+    for (const TToolBar* bar : bars)
+        rects.push_back(bar->geometry());
+    return rects;
+}
+
+} // namespace
+
+std::vector<QPoint> DropToolbar(const std::vector<QRect>& bars, size_t moved, QPoint drop, int barWidth) {
+    std::vector<QRect> r = bars;
+    if (moved >= r.size()) return {};
+    auto withGrip = [](const QRect& bar) { return bar.adjusted(-GripWidth, 0, 0, 0); };
+    QRect& m = r[moved];
+    m.moveTo(clampDrag(bars, moved, drop, barWidth));
+    // A toolbar never covers another: it goes to the row below the one it would cover.
+    for (size_t round = 0; round < r.size(); ++round) {
+        bool clear = true;
+        for (size_t i = 0; i < r.size(); ++i)
+            if (i != moved && withGrip(m).intersects(withGrip(r[i]))) {
+                m.moveTop(r[i].bottom() + 1 + ToolbarGap);
+                clear = false;
+            }
+        if (clear) break;
+    }
+    int top = m.top();
+    for (const QRect& bar : r)
+        top = std::min(top, bar.top());
+    std::vector<QPoint> places;
+    for (const QRect& bar : r)
+        places.push_back(bar.topLeft() + QPoint(0, ToolbarTop - top));
+    return places;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,6 +195,61 @@ void TToolBar::AppendDivider() {
 
 TControlBar::TControlBar(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(0);
+    setMouseTracking(true); // the cursor shows where a toolbar can be gripped
+}
+
+QRect TControlBar::GripRect(const QWidget* toolbar) {
+    return QRect(toolbar->x() - GripWidth + 2, toolbar->y(), GripWidth - 4, toolbar->height());
+}
+
+QList<TToolBar*> TControlBar::visibleBars() const {
+    QList<TToolBar*> bars;
+    for (TToolBar* bar : findChildren<TToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (bar->isVisibleTo(this)) bars.append(bar);
+    return bars;
+}
+
+void TControlBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    for (TToolBar* bar : visibleBars()) {
+        QStyleOption option;
+        option.initFrom(this);
+        option.rect = GripRect(bar);
+        option.state |= QStyle::State_Horizontal;
+        style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &option, &painter, this);
+    }
+}
+
+void TControlBar::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        for (TToolBar* bar : visibleBars())
+            if (GripRect(bar).adjusted(-2, 0, 2, 0).contains(at)) {
+                dragged_ = bar;
+                grabOffset_ = at - bar->pos();
+                bar->raise();
+                return;
+            }
+    QWidget::mousePressEvent(event);
+}
+
+void TControlBar::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (!dragged_) {
+        bool overGrip = false;
+        for (TToolBar* bar : visibleBars())
+            overGrip = overGrip || GripRect(bar).adjusted(-2, 0, 2, 0).contains(at);
+        if (overGrip)
+            setCursor(Qt::SizeAllCursor);
+        else
+            unsetCursor();
+        return;
+    }
+    // While dragged the toolbar follows the mouse; it is sorted into its place when dropped.
+    const QList<TToolBar*> bars = visibleBars();
+    dragged_->move(clampDrag(geometries(bars), size_t(bars.indexOf(dragged_)), at - grabOffset_, width()));
+    Adjust();
+    update();
 }
 
 void TControlBar::Adjust() {
@@ -156,6 +260,17 @@ void TControlBar::Adjust() {
 }
 
 void TControlBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && dragged_) {
+        const QList<TToolBar*> bars = visibleBars();
+        const std::vector<QPoint> places = DropToolbar(geometries(bars), size_t(bars.indexOf(dragged_)),
+                                                       event->position().toPoint() - grabOffset_, width());
+        for (size_t i = 0; i < places.size(); ++i)
+            bars[qsizetype(i)]->move(places[i]);
+        dragged_ = nullptr;
+        Adjust();
+        update();
+        return;
+    }
     if (event->button() == Qt::RightButton && OnRightMouseUp)
         OnRightMouseUp(event->globalPosition().toPoint());
     QWidget::mouseReleaseEvent(event);
@@ -220,6 +335,9 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     games_ = std::make_unique<GameData>(V.MainSystemDir);
     ShowTitle = [](TTitleForm& splash) { splash.exec(); };
+    HelpRouter1 = new THelpRouter(this);
+    HelpRouter1->setObjectName(QStringLiteral("HelpRouter1"));
+    HelpRouter1->OpenUrl = [this](const QUrl& url) { return OpenUrl(url); };
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -239,6 +357,7 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     Frame11->DrawGrid1->OnClick = [this] { Frame11DrawGrid1Click(); };
     Frame11->OnGridClick = [this] { Frame11DrawGrid1Click(); };
     Frame21 = new TFrame2(V, Splitter1);
+    Frame21->setProperty("HelpContext", 7); // the pane's popup menus
     Splitter1->addWidget(Frame11);
     Splitter1->addWidget(Frame21);
     Splitter1->setStretchFactor(0, 0);
@@ -437,13 +556,6 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     aViewSearchList->setEnabled(false);
     addActions({servSetClipBoard, servSearchInList, servIdxSearch});
 
-    // F1 opens the help of the interface language.
-    auto* contextHelp = new QAction(this);
-    contextHelp->setObjectName(QStringLiteral("aContextHelp"));
-    contextHelp->setShortcut(QKeySequence(Qt::Key_F1));
-    contextHelp->setShortcutContext(Qt::WindowShortcut);
-    connect(contextHelp, &QAction::triggered, this, [this] { Help1Click(); });
-    addAction(contextHelp);
 }
 
 void TZorvalinAzeriDictionaries::buildToolbars() {
@@ -665,6 +777,7 @@ void TZorvalinAzeriDictionaries::RestoreSystemOptions() {
     if (x >= 0 && x <= screen.width()) place.setX(x);
     if (y >= 0 && y < screen.height()) place.setY(y);
     move(place);
+    normalPlace_ = place;
     QSize size = this->size();
     if (SystemOptions.WindowWidth > minimumWidth() && SystemOptions.WindowWidth <= screen.width())
         size.setWidth(SystemOptions.WindowWidth);
@@ -695,10 +808,7 @@ void TZorvalinAzeriDictionaries::SetSystemOptions() {
     if (SystemOptions.AutoSavePos) {
         // The place is that of the frame, as move() takes it back; the size is the client's.
         QRect normal(pos(), size());
-        if (isMaximized() || isMinimized() || isFullScreen()) {
-            normal = normalGeometry();
-            normal.translate(frameGeometry().topLeft() - geometry().topLeft());
-        }
+        if (isMaximized() || isMinimized() || isFullScreen()) normal = QRect(normalPlace_, normalGeometry().size());
         SystemOptions.WindowPosX = normal.x();
         SystemOptions.WindowPosY = normal.y();
         SystemOptions.WindowWidth = normal.width();
@@ -756,6 +866,12 @@ void TZorvalinAzeriDictionaries::resizeEvent(QResizeEvent* event) {
     Grid()->DefaultColWidth = Grid()->viewport()->width();
 }
 
+void TZorvalinAzeriDictionaries::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        normalPlace_ = pos();
+}
+
 void TZorvalinAzeriDictionaries::focusInput() {
     if (FormCreating) return;
     TntEdit1->setFocus(Qt::OtherFocusReason);
@@ -784,15 +900,8 @@ void TZorvalinAzeriDictionaries::LangRemake() {
     DictGroupsCB->update();
     const int hints[10] = {121, 122, 123, 133, 134, 135, 141, 124, 142, 143};
     for (int i = 0; i < 10; ++i)
-        SpeedButtons[size_t(i)]->setToolTip(LangString(hints[i]));
-    if (CurrentLang == 0) {
-        HtmlHelp = true;
-        HelpFile = LangNames[0] + QStringLiteral(".chm");
-    } else {
-        HtmlHelp = false;
-        const int lang = std::clamp<int>(CurrentLang, 0, 4);
-        HelpFile = LangNames[size_t(lang)] + QStringLiteral(".hlp");
-    }
+        SpeedButtons[size_t(i)]->setToolTip(LangHint(hints[i]));
+    HelpRouter1->HelpFile = HelpFileName(CurrentLang);
 }
 
 void TZorvalinAzeriDictionaries::aEditCopyExecute() {
@@ -834,6 +943,11 @@ void TZorvalinAzeriDictionaries::UpdateBarActions() {
     aViewDictLineVisible->setChecked(!ToolBar2->isHidden());
 }
 
+void TZorvalinAzeriDictionaries::UpdateListActions() {
+    aListAdd->setEnabled(V.ListMode == lmFull);
+    aListRemove->setEnabled(V.ListMode == lmFull || V.ListMode == lmUserList);
+}
+
 void TZorvalinAzeriDictionaries::aViewToolbarVisibleExecute() {
     ToolBar1->setVisible(ToolBar1->isHidden());
     TntControlBar1->Adjust();
@@ -847,7 +961,7 @@ void TZorvalinAzeriDictionaries::aViewDictLineVisibleExecute() {
 }
 
 void TZorvalinAzeriDictionaries::Help1Click() {
-    OpenHelpFile(HelpFile);
+    HelpRouter1->HelpContext(1);
 }
 
 void TZorvalinAzeriDictionaries::OpenHelpFile(const QString& fileName) {
@@ -932,6 +1046,7 @@ void TZorvalinAzeriDictionaries::RefreshVoclScreen(int Row) {
     }
     Grid()->viewport()->update();
     Frame21->ArticleView1->update();
+    UpdateListActions();
     ActivateProc();
 }
 

@@ -27,6 +27,7 @@ class TFrame2;
 class TGameForm;
 class TOptionsForm;
 class TTitleForm;
+class THelpRouter;
 class TTntEdit;
 class TViewStyle;
 class Vocabulary;
@@ -57,16 +58,27 @@ private:
     int next_ = 0;
 };
 
-// The bar that holds the two toolbars at their own places. It sizes itself to them.
+// The bar that holds the two toolbars at their own places. It sizes itself to them. Each toolbar
+// has a grip at its left, by which the user drags it to another place of the bar.
 class TControlBar : public QWidget {
     Q_OBJECT
 public:
     explicit TControlBar(QWidget* parent = nullptr);
     void Adjust();
     std::function<void(const QPoint& globalPos)> OnRightMouseUp;
+    // The grip of a toolbar of the bar.
+    static QRect GripRect(const QWidget* toolbar);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QList<TToolBar*> visibleBars() const;
+    TToolBar* dragged_ = nullptr;
+    QPoint grabOffset_; // from the toolbar's top left to the mouse
 };
 
 // The dictionary chooser: each item draws the dictionary's icon and its name in the interface
@@ -121,6 +133,8 @@ public:
     void aViewToolbarVisibleExecute();
     void aViewDictLineVisibleExecute();
     void UpdateBarActions();
+    // "Add to list" only over the full list, "Remove from list" over the full and the user list.
+    void UpdateListActions();
     void Help1Click();
     // Opens a help file of the program folder, when it is there.
     void OpenHelpFile(const QString& fileName);
@@ -157,8 +171,7 @@ public:
     bool FormCreating = false;
     bool FollowInputWord = true;
     std::vector<std::uint8_t> ChooserDictionaries;
-    QString HelpFile;      // file name of the help in force, no folder
-    bool HtmlHelp = false; // true: the HTML help file, else the older help format
+    THelpRouter* HelpRouter1; // the help page of the interface language, and F1
     bool Destroyed = false;
 
     // Outside actions, replaceable by tests: starting a program, opening an address.
@@ -217,6 +230,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildMenus();
@@ -230,6 +244,9 @@ private:
     QSet<QString> reportedFiles_; // "dictionary|path" already told
     std::unique_ptr<GameData> games_;
     std::unique_ptr<TGameForm> GameForm;
+    // Where the frame stood when the window was last in the normal state: a maximised window's
+    // frame has other margins, so its normal place cannot be told from where it is now.
+    QPoint normalPlace_;
 };
 
 // Activates the keyboard layout that dictionary d's descriptor names.
@@ -238,5 +255,9 @@ void ActivateDictionaryLayout(const Vocabulary& v, int d);
 QString WideTrim(const QString& text);
 // Clipboard text as paste takes it: at most 999 characters, cut before the first line break.
 QString PasteText(const QString& clipboard);
-// A restored toolbar place inside a bar of `barWidth` pixels.
+// A restored toolbar place inside a bar of `barWidth` pixels, its grip included.
 QPoint ClampToolbarPlace(int left, int top, int barWidth);
+// Where the toolbars of a bar `barWidth` pixels wide stand after toolbar `moved` of `bars` (the
+// visible ones) was dropped with its top left at `drop`: inside the bar, below the toolbar it
+// would cover, and with no empty strip above the first row. The places of all, in order.
+std::vector<QPoint> DropToolbar(const std::vector<QRect>& bars, size_t moved, QPoint drop, int barWidth);

@@ -69,6 +69,11 @@ void TDrawGrid::updateScrollBar() {
 
 void TDrawGrid::scrollToRow(int row) {
     QScrollBar* bar = verticalScrollBar();
+    if (!isVisible()) {
+        // A hidden grid has no size yet: its page would be a guess.
+        scrollPending_ = true;
+        return;
+    }
     const int page = VisibleRowCount();
     if (row < bar->value())
         bar->setValue(row);
@@ -138,6 +143,15 @@ void TDrawGrid::keyPressEvent(QKeyEvent* event) {
 void TDrawGrid::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBar();
+}
+
+void TDrawGrid::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (!scrollPending_) return;
+    scrollPending_ = false;
+    updateScrollBar();
+    verticalScrollBar()->setValue(0);
+    scrollToRow(row_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -42,6 +42,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void updateScrollBar();
@@ -51,6 +52,8 @@ private:
     int rowCount_ = 1;
     int row_ = 0;
     int rowHeight_ = 16;
+    // The row was made current before the grid had its size: it is scrolled into view at show.
+    bool scrollPending_ = false;
 };
 
 class TFrame1 : public QFrame {

@@ -67,6 +67,8 @@ TFrame2::TFrame2(Vocabulary& vocabulary, QWidget* parent) : QFrame(parent), V(vo
     ArticleView1 = new TArticleView(this);
     ArticleView1->setObjectName(QStringLiteral("ArticleView1"));
     ArticleView1->setFocusPolicy(Qt::StrongFocus);
+    ArticleView1->SetTracking(true);
+    ArticleView1->SetVScrollVisible(true); // long articles scroll; a short one keeps the bar, disabled
     ArticleView1->SetStyle(ViewStyle1);
     ArticleView1->FirstJumpNo = 0;
     ArticleView1->MaxTextWidth = 0;
@@ -168,6 +170,7 @@ void TFrame2::ArticleView1AVRightClick(const QString& clickedWord, int x, int y)
     const QString w = TrimWordDelimiters(clickedWord);
     if (w.isEmpty()) return;
     PopupWord = w;
-    if (!platform::PlatformTraits::isWin9x()) word1->setText(w);
+    // The word is the item's text, not a caption: an "&" in it is no mnemonic mark.
+    if (!platform::PlatformTraits::isWin9x()) word1->setText(QString(w).replace(QLatin1Char('&'), QLatin1String("&&")));
     PopupAt(TntPopupMenu1, QPoint(x, y));
 }

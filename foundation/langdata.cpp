@@ -137,6 +137,23 @@ QByteArray SelectVariant(std::uint8_t variant, const QByteArray& text, std::uint
     return first >= 0 ? text.left(first) : text;
 }
 
+QString LangHint(std::int32_t id) {
+    return StripMnemonics(LangString(id));
+}
+
+QString StripMnemonics(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 >= text.size()) break;
+            ++i;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 void TranslateMenuItem(QAction* item) {
     if (!item) return;
     const int tag = item->property("Tag").toInt();

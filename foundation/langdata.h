@@ -73,6 +73,11 @@ bool LoadLanguageFile(QIODevice& device);
 QByteArray LangStringA(std::int32_t id);
 // String `id` as wide text; empty when absent.
 QString LangString(std::int32_t id);
+// String `id` as a hint or tool tip: a menu caption's mnemonic marks left out ("&Copy" is
+// "Copy", "R&&D" is "R&D").
+QString LangHint(std::int32_t id);
+// `text` without mnemonic marks: each "&" goes, "&&" stays as one "&".
+QString StripMnemonics(const QString& text);
 
 // Picks one language variant out of a text whose variants are each introduced by the
 // bytes 0x00, language index + 1. `chosen` is the language index of the variant returned.

@@ -3,6 +3,7 @@
 // clipboard commands, the interface languages and what shut-down saves.
 #include "appfixture.h"
 
+#include "app/helprouter.h"
 #include "app/program.h"
 #include "app/tntedit.h"
 #include "articleview/WClipbrd.h"
@@ -584,8 +585,7 @@ TEST_F(Window, RecaptionsInTwoInterfaceLanguages) {
     EXPECT_EQ(app.W->Frame21->TntMenuItem3->text(), QStringLiteral("Copy word"));
     EXPECT_EQ(app.W->Dictionariesgroup1->actions().at(0)->text(), QStringLiteral("Azerbaijani-English"));
     EXPECT_EQ(app.W->SpeedButtons[0]->toolTip(), QStringLiteral("Full dictionary"));
-    EXPECT_EQ(app.W->HelpFile, QStringLiteral("english.hlp"));
-    EXPECT_FALSE(app.W->HtmlHelp);
+    EXPECT_EQ(app.W->HelpRouter1->HelpFile, QStringLiteral("english.html"));
 
     ASSERT_TRUE(LoadLanguageFile(folder.path(QStringLiteral("azeri.int"))));
     CurrentLang = 0;
@@ -597,17 +597,15 @@ TEST_F(Window, RecaptionsInTwoInterfaceLanguages) {
     EXPECT_EQ(app.W->aEditCut->text(), QStringLiteral("Cut"));
     EXPECT_EQ(app.W->Frame21->TntMenuItem3->text(), QStringLiteral("Sözü köçür"));
     EXPECT_EQ(app.W->Dictionariesgroup1->actions().at(1)->text(), QStringLiteral("İngiliscə-rusca"));
-    EXPECT_EQ(app.W->HelpFile, QStringLiteral("azeri.chm"));
-    EXPECT_TRUE(app.W->HtmlHelp);
+    EXPECT_EQ(app.W->HelpRouter1->HelpFile, QStringLiteral("azeri.html"));
 
-    // Help opens the file of the language when the folder has it.
+    // Help opens the page of the language when the folder has it (test_helprouter.cpp has more).
     app.launched.clear();
     app.W->Help1->trigger();
     EXPECT_TRUE(app.launched.isEmpty());
-    folder.writeFile(QStringLiteral("azeri.chm"), "help");
+    folder.writeFile(QStringLiteral("azeri.html"), "help");
     app.W->SpeedButtons[10]->click();
-    ASSERT_EQ(app.launched.size(), 1);
-    EXPECT_TRUE(app.launched.front().endsWith(QStringLiteral("/azeri.chm")));
+    EXPECT_EQ(app.launched.size(), 1);
 }
 
 // ---- Shut-down --------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "foundation/bytes.h"
 #include "tools/zdata/archive_writer.h"
 #include "tools/zdata/game.h"
+#include "tools/zdata/helppage.h"
 #include "tools/zdata/langfile_writer.h"
 #include "tools/zdata/sounds.h"
 
@@ -137,6 +138,12 @@ bool writeProgramFolder(const FolderOptions& o, Diagnostics& diags) {
                                &error))
             diags.append({data.relativeFilePath(fi.filePath()), 0, error});
     }
+
+    // Help pages, one per interface language.
+    const QDir helpDir(data.filePath(QStringLiteral("help")));
+    for (const QFileInfo& fi : helpDir.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+        compileHelpSource(fi.filePath(), data.relativeFilePath(fi.filePath()),
+                          out.filePath(fi.completeBaseName() + QStringLiteral(".html")), diags);
 
     // Game pictures.
     const QString gameSource = data.filePath(QStringLiteral("game/pictures.txt"));

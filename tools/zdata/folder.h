@@ -7,7 +7,7 @@
 namespace zdata {
 
 struct FolderOptions {
-    QString dataDir;     // holds dict/*.txt, lang/*.txt, game/pictures.txt
+    QString dataDir;     // holds dict/*.txt, lang/*.txt, help/*.txt, game/pictures.txt
     QString outDir;      // the program folder
     QStringList fonts;   // TrueType files for "system.lib"
     QString fontLicence; // copied beside "system.lib" as fonts-licence.txt
