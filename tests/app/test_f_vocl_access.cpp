@@ -1,0 +1,228 @@
+// The main window as a user reaches it: menus by Alt and a letter in every interface language,
+// toolbars dragged to new places that are kept, the normal place of a window closed maximised or
+// full screen, and the list commands that fit the list shown.
+#include "demodata.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+using namespace apptest;
+
+namespace {
+
+// The mnemonic letters of a caption; "&&" is an ampersand, not a mark.
+QString mnemonics(const QString& caption) {
+    QString letters;
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i)
+        if (caption[i] == QLatin1Char('&')) {
+            if (caption[i + 1] != QLatin1Char('&')) letters += caption[i + 1].toUpper();
+            ++i;
+        }
+    return letters;
+}
+
+// Each translated item of a menu has one mnemonic, and no letter serves two items.
+void expectOwnMnemonics(const QString& where, const QList<QAction*>& items) {
+    QMap<QChar, QString> taken;
+    for (QAction* item : items) {
+        const int tag = item->property("Tag").toInt();
+        if (item->isSeparator() || tag <= 0 || tag > 220) continue; // dictionary names carry none
+        const QString letters = mnemonics(item->text());
+        EXPECT_EQ(letters.size(), 1) << where.toStdString() << ": " << item->text().toStdString();
+        if (letters.size() != 1) continue;
+        EXPECT_FALSE(taken.contains(letters[0]))
+            << where.toStdString() << ": " << item->text().toStdString() << " and "
+            << taken.value(letters[0]).toStdString();
+        taken.insert(letters[0], item->text());
+    }
+}
+
+} // namespace
+
+TEST_F(WindowTest, EveryMenuCaptionOfEveryInterfaceLanguageHasItsOwnMnemonic) {
+    for (const QLatin1String name : LangNames)
+        AddDemoLanguage(folder, name);
+    App app(folder);
+    for (int lang = 0; lang < int(LangNames.size()); ++lang) {
+        const QString name = LangNames[size_t(lang)];
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(LoadLanguageFile(folder.path(name + QStringLiteral(".int"))));
+        CurrentLang = lang;
+        app.W->LangRemake();
+        expectOwnMnemonics(QStringLiteral("menu bar"), app.W->menuBar()->actions());
+        for (QAction* title : app.W->menuBar()->actions())
+            expectOwnMnemonics(title->text(), title->menu()->actions());
+        expectOwnMnemonics(QStringLiteral("word menu"), app.W->Frame21->TntPopupMenu1->actions());
+        expectOwnMnemonics(QStringLiteral("selection menu"), app.W->Frame21->TntPopupMenu2->actions());
+        expectOwnMnemonics(QStringLiteral("toolbar menu"), app.W->TntPanelsPopupMenu->actions());
+        // The same strings as hints show no mark.
+        for (int i = 0; i < 10; ++i) {
+            const QString hint = app.W->SpeedButtons[size_t(i)]->toolTip();
+            EXPECT_FALSE(hint.isEmpty()) << i;
+            EXPECT_FALSE(hint.contains(QLatin1Char('&'))) << hint.toStdString();
+        }
+        EXPECT_EQ(app.W->SpeedButtons[0]->toolTip(), StripMnemonics(app.W->aViewFull->text()));
+    }
+}
+
+TEST(LangHint, LeavesTheMnemonicMarksOut) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"&Copy", "Copy"}, {"Cu&t", "Cut"}, {"R&&D", "R&D"}, {"&&&A", "&A"}, {"end&", "end"}, {"", ""}};
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(StripMnemonics(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}
+
+TEST_F(WindowTest, AltAndALetterOpenEveryMenuAndPickItsItems) {
+    AddDemoLanguage(folder, QStringLiteral("english"));
+    AddDemoLanguage(folder, QStringLiteral("azeri"));
+    App app(folder);
+    auto altKey = [&](Qt::Key key) {
+        QTest::keyClick(app.W.get(), key, Qt::AltModifier);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    const std::pair<Qt::Key, const char*> menus[] = {{Qt::Key_E, "A1"},
+                                                     {Qt::Key_V, "B1"},
+                                                     {Qt::Key_L, "Proqramhaqqnda1"},
+                                                     {Qt::Key_T, "About1"},
+                                                     {Qt::Key_H, "About2"}};
+    for (const auto& [key, menu] : menus) {
+        QMenu* open = altKey(key);
+        ASSERT_TRUE(open) << menu;
+        EXPECT_EQ(open->objectName(), QLatin1String(menu));
+        QTest::keyClick(open, Qt::Key_Escape);
+        QTest::keyClick(app.W->menuBar(), Qt::Key_Escape);
+    }
+
+    // View > User List, View > Full Dictionary, Lists > Add to list, Edit > Select All.
+    app.W->TntEdit1->setFocus();
+    QTest::keyClick(altKey(Qt::Key_V), Qt::Key_U);
+    EXPECT_EQ(app.V->ListMode, lmUserList);
+    QTest::keyClick(altKey(Qt::Key_V), Qt::Key_F);
+    EXPECT_EQ(app.V->ListMode, lmFull);
+    app.grid()->SetRow(3);
+    QTest::keyClick(altKey(Qt::Key_L), Qt::Key_A);
+    EXPECT_EQ((*app.V->ListMarks(lmUserList, 2))[3], 1);
+    app.type(QStringLiteral("ev"));
+    app.W->TntEdit1->setFocus();
+    app.W->TntEdit1->deselect();
+    QTest::keyClick(altKey(Qt::Key_E), Qt::Key_A);
+    EXPECT_EQ(app.W->TntEdit1->selectedText(), QStringLiteral("ev"));
+
+    // In Azerbaijani: Görünüş > İstifadəçi siyahısı.
+    ASSERT_TRUE(LoadLanguageFile(folder.path(QStringLiteral("azeri.int"))));
+    CurrentLang = 0;
+    app.W->LangRemake();
+    QTest::keyClick(altKey(Qt::Key_G), Qt::Key_S);
+    EXPECT_EQ(app.V->ListMode, lmUserList);
+}
+
+// ---- Toolbars ---------------------------------------------------------------------------------
+
+TEST(DropToolbar, AToolbarLandsInsideTheBarAndNeverCoversTheOther) {
+    const QRect t1(11, 2, 310, 26), t2(11, 34, 346, 26);
+    struct Case {
+        const char* name;
+        std::vector<QRect> bars;
+        size_t moved;
+        QPoint drop;
+        std::vector<QPoint> places;
+    } cases[] = {
+        {"beside the other in the first row", {t1, t2}, 1, {341, 2}, {{11, 2}, {341, 2}}},
+        {"onto the other: the row below it", {t1, t2}, 1, {200, 10}, {{11, 2}, {200, 34}}},
+        {"far below: one row below the others", {t1, t2}, 1, {11, 300}, {{11, 2}, {11, 34}}},
+        {"the first below the second: they change rows", {t1, t2}, 0, {11, 90}, {{11, 34}, {11, 2}}},
+        {"left of the bar and above it", {t1, t2}, 1, {-50, -10}, {{11, 2}, {11, 34}}},
+        {"beyond the right end", {t1, t2}, 0, {5000, 2}, {{874, 2}, {11, 34}}},
+        {"alone: always the first row", {t1}, 0, {100, 50}, {{100, 2}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DropToolbar(c.bars, c.moved, c.drop, 900), c.places) << c.name;
+}
+
+TEST_F(WindowTest, AToolbarDraggedByItsGripStaysWhereItWasLeftAndComesBackThere) {
+    SystemOptions.AutoSaveState = true;
+    SystemOptions.WindowWidth = 900;
+    const int oneRow = 2 + 26 + 4;
+    {
+        App app(folder);
+        TControlBar* bar = app.W->TntControlBar1;
+        ASSERT_EQ(app.W->ToolBar2->pos(), QPoint(11, 34));
+        const int twoRows = bar->height();
+        const QPoint grip = TControlBar::GripRect(app.W->ToolBar2).center();
+        const QPoint offset = grip - app.W->ToolBar2->pos();
+        QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(bar, QPoint(200, 10) + offset);
+        EXPECT_EQ(app.W->ToolBar2->pos(), QPoint(200, 10)); // it follows the mouse
+        QTest::mouseMove(bar, QPoint(341, 2) + offset);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(341, 2) + offset);
+        EXPECT_EQ(app.W->ToolBar2->pos(), QPoint(341, 2));
+        EXPECT_EQ(app.W->ToolBar1->pos(), QPoint(11, 2));
+        EXPECT_EQ(bar->height(), oneRow);
+        EXPECT_LT(bar->height(), twoRows);
+        app.W->FormDestroy();
+    }
+    EXPECT_TRUE(SystemOptions.ToolbarsCoords[1] == (ToolbarCoord{341, 2, true}));
+    {
+        App app(folder);
+        EXPECT_EQ(app.W->ToolBar2->pos(), QPoint(341, 2));
+        EXPECT_EQ(app.W->TntControlBar1->height(), oneRow);
+        // A press away from a grip moves nothing.
+        QTest::mousePress(app.W->TntControlBar1, Qt::LeftButton, {}, QPoint(600, 40));
+        QTest::mouseMove(app.W->TntControlBar1, QPoint(20, 40));
+        QTest::mouseRelease(app.W->TntControlBar1, Qt::LeftButton, {}, QPoint(20, 40));
+        EXPECT_EQ(app.W->ToolBar2->pos(), QPoint(341, 2));
+    }
+}
+
+// ---- The window's place -----------------------------------------------------------------------
+
+TEST_F(WindowTest, TheNormalPlaceOfAWindowClosedFullScreenOrMaximisedDoesNotCreep) {
+    // Full screen drops the frame: the frame's offset then differs from that of the normal state.
+    SystemOptions.AutoSavePos = true;
+    SystemOptions.WindowPosX = 30;
+    SystemOptions.WindowPosY = 40;
+    SystemOptions.WindowWidth = 500;
+    SystemOptions.WindowHeight = 400;
+    for (bool fullScreen : {true, false, true, false}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "maximised");
+        App app(folder);
+        if (fullScreen)
+            app.W->showFullScreen();
+        else
+            app.W->showMaximized();
+        QTRY_VERIFY(fullScreen ? app.W->isFullScreen() : app.W->isMaximized());
+        app.W->FormDestroy();
+        EXPECT_EQ(SystemOptions.WindowPosX, 30);
+        EXPECT_EQ(SystemOptions.WindowPosY, 40);
+        EXPECT_EQ(SystemOptions.WindowWidth, 500);
+        EXPECT_EQ(SystemOptions.WindowHeight, 400);
+        SystemOptions.WindowState = 0;
+    }
+}
+
+// ---- List commands ----------------------------------------------------------------------------
+
+TEST_F(WindowTest, AddToListIsOfferedOverTheFullListOnly) {
+    App app(folder);
+    struct Case {
+        std::uint8_t mode;
+        bool add;
+        bool remove;
+    } cases[] = {{lmFull, true, true},
+                 {lmUserList, false, true},
+                 {lmSearchList, false, false},
+                 {lmGameList, false, false},
+                 {lmFull, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        app.W->SpeedButton1Click(c.mode);
+        EXPECT_EQ(app.W->aListAdd->isEnabled(), c.add);
+        EXPECT_EQ(app.W->aListRemove->isEnabled(), c.remove);
+    }
+    // The View menu's command does the same.
+    app.W->aViewUserList->trigger();
+    EXPECT_FALSE(app.W->aListAdd->isEnabled());
+}
