@@ -194,6 +194,7 @@ TEST_F(WindowTest, TheNormalPlaceOfAWindowClosedFullScreenOrMaximisedDoesNotCree
         else
             app.W->showMaximized();
         QTRY_VERIFY(fullScreen ? app.W->isFullScreen() : app.W->isMaximized());
+        QTRY_VERIFY(app.W->width() > 500); // the platform has placed it
         app.W->FormDestroy();
         EXPECT_EQ(SystemOptions.WindowPosX, 30);
         EXPECT_EQ(SystemOptions.WindowPosY, 40);
