@@ -1,6 +1,7 @@
 #include "app/tntedit.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 QAction* TTntEdit::routedAction(QKeyEvent* event) const {
@@ -32,4 +33,15 @@ void TTntEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void TTntEdit::focusOutEvent(QFocusEvent* event) {
+    // Alt and a letter give the keyboard to the menu bar; the selection stays for Cut and Copy,
+    // as it does for a menu opened by the mouse.
+    if (event->reason() == Qt::MenuBarFocusReason) {
+        QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+        QLineEdit::focusOutEvent(&popup);
+        return;
+    }
+    QLineEdit::focusOutEvent(event);
 }

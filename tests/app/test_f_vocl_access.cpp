@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -110,6 +111,14 @@ TEST_F(WindowTest, AltAndALetterOpenEveryMenuAndPickItsItems) {
     app.W->TntEdit1->deselect();
     QTest::keyClick(altKey(Qt::Key_E), Qt::Key_A);
     EXPECT_EQ(app.W->TntEdit1->selectedText(), QStringLiteral("ev"));
+    // The selection outlives the menu bar taking the keyboard: Copy, Cut and Paste by the menu.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(altKey(Qt::Key_E), Qt::Key_C);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ev"));
+    QTest::keyClick(altKey(Qt::Key_E), Qt::Key_T);
+    EXPECT_TRUE(app.W->TntEdit1->text().isEmpty());
+    QTest::keyClick(altKey(Qt::Key_E), Qt::Key_P);
+    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("ev"));
 
     // In Azerbaijani: Görünüş > İstifadəçi siyahısı.
     ASSERT_TRUE(LoadLanguageFile(folder.path(QStringLiteral("azeri.int"))));
