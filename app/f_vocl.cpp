@@ -555,7 +555,6 @@ void TZorvalinAzeriDictionaries::buildMenus() {
         a->setEnabled(false);
     aViewSearchList->setEnabled(false);
     addActions({servSetClipBoard, servSearchInList, servIdxSearch});
-
 }
 
 void TZorvalinAzeriDictionaries::buildToolbars() {
@@ -808,7 +807,8 @@ void TZorvalinAzeriDictionaries::SetSystemOptions() {
     if (SystemOptions.AutoSavePos) {
         // The place is that of the frame, as move() takes it back; the size is the client's.
         QRect normal(pos(), size());
-        if (isMaximized() || isMinimized() || isFullScreen()) normal = QRect(normalPlace_, normalGeometry().size());
+        if (isMaximized() || isMinimized() || isFullScreen())
+            normal = QRect(normalPlace_, normalGeometry().size());
         SystemOptions.WindowPosX = normal.x();
         SystemOptions.WindowPosY = normal.y();
         SystemOptions.WindowWidth = normal.width();

@@ -171,6 +171,7 @@ void TFrame2::ArticleView1AVRightClick(const QString& clickedWord, int x, int y)
     if (w.isEmpty()) return;
     PopupWord = w;
     // The word is the item's text, not a caption: an "&" in it is no mnemonic mark.
-    if (!platform::PlatformTraits::isWin9x()) word1->setText(QString(w).replace(QLatin1Char('&'), QLatin1String("&&")));
+    if (!platform::PlatformTraits::isWin9x())
+        word1->setText(QString(w).replace(QLatin1Char('&'), QLatin1String("&&")));
     PopupAt(TntPopupMenu1, QPoint(x, y));
 }

@@ -34,9 +34,8 @@ void expectOwnMnemonics(const QString& where, const QList<QAction*>& items) {
         const QString letters = mnemonics(item->text());
         EXPECT_EQ(letters.size(), 1) << where.toStdString() << ": " << item->text().toStdString();
         if (letters.size() != 1) continue;
-        EXPECT_FALSE(taken.contains(letters[0]))
-            << where.toStdString() << ": " << item->text().toStdString() << " and "
-            << taken.value(letters[0]).toStdString();
+        EXPECT_FALSE(taken.contains(letters[0])) << where.toStdString() << ": " << item->text().toStdString()
+                                                 << " and " << taken.value(letters[0]).toStdString();
         taken.insert(letters[0], item->text());
     }
 }
@@ -70,8 +69,8 @@ TEST_F(WindowTest, EveryMenuCaptionOfEveryInterfaceLanguageHasItsOwnMnemonic) {
 }
 
 TEST(LangHint, LeavesTheMnemonicMarksOut) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"&Copy", "Copy"}, {"Cu&t", "Cut"}, {"R&&D", "R&D"}, {"&&&A", "&A"}, {"end&", "end"}, {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"&Copy", "Copy"}, {"Cu&t", "Cut"}, {"R&&D", "R&D"},
+                                                         {"&&&A", "&A"},    {"end&", "end"}, {"", ""}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(StripMnemonics(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }

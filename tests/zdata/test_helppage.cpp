@@ -46,7 +46,8 @@ TEST(HelpPage, TheDemoPagesHaveAnAnchorForEveryContextAndLinksOnlyToThem) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         HelpSource source;
         Diagnostics diags;
-        ASSERT_TRUE(parseHelpSource(f.readAll(), name, source, diags)) << diagnosticsText(diags).toStdString();
+        ASSERT_TRUE(parseHelpSource(f.readAll(), name, source, diags))
+            << diagnosticsText(diags).toStdString();
         EXPECT_TRUE(diags.isEmpty());
         const QString page = QString::fromUtf8(buildHelpPage(source));
         QSet<QString> anchors;

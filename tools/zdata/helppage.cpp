@@ -192,7 +192,7 @@ QByteArray buildHelpPage(const HelpSource& source) {
         "kbd { border: 1px solid #9a9a9a; border-radius: 3px; padding: 0 .3em; background: #f2f2f2;\n"
         "      font-family: inherit; font-size: .9em; white-space: nowrap; }\n"
         "nav ul { columns: 2; }\n"
-        "body::after { content: \"\"; display: block; height: 70vh; } /* the last topic can reach the top */\n"
+        "body::after { content: \"\"; display: block; height: 70vh; }\n" // the last topic can reach the top
         "a { color: #1f4ea8; }\n"
         "</style>\n</head>\n<body>\n");
     html += QStringLiteral("<h1>%1</h1>\n").arg(source.title.toHtmlEscaped());
