@@ -643,10 +643,7 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
     if (!closeFlag && SystemOptions.DisplayIconOnTaskBar) {
         Launch(SystemOptions.MainSystemDir + QLatin1String(AgentExeName), {}, SystemOptions.MainSystemDir);
     }
-    if (!OptionsForm) {
-        OptionsForm = new TOptionsForm(V, this);
-        OptionsForm->OnHelp = [this](const QString& file) { OpenHelpFile(file); };
-    }
+    if (!OptionsForm) OptionsForm = new TOptionsForm(V, this);
 
     V.ResetDictionaries();
     V.LoadAllDictionaries();
@@ -944,8 +941,8 @@ void TZorvalinAzeriDictionaries::UpdateBarActions() {
 }
 
 void TZorvalinAzeriDictionaries::UpdateListActions() {
-    aListAdd->setEnabled(V.ListMode == lmFull);
-    aListRemove->setEnabled(V.ListMode == lmFull || V.ListMode == lmUserList);
+    aListAdd->setEnabled(V.ListMode() == lmFull);
+    aListRemove->setEnabled(V.ListMode() == lmFull || V.ListMode() == lmUserList);
 }
 
 void TZorvalinAzeriDictionaries::aViewToolbarVisibleExecute() {
@@ -962,11 +959,6 @@ void TZorvalinAzeriDictionaries::aViewDictLineVisibleExecute() {
 
 void TZorvalinAzeriDictionaries::Help1Click() {
     HelpRouter1->HelpContext(1);
-}
-
-void TZorvalinAzeriDictionaries::OpenHelpFile(const QString& fileName) {
-    const QString path = filecase::ResolveFileCase(SystemOptions.MainSystemDir + fileName);
-    if (QFileInfo(path).isFile()) OpenUrl(QUrl::fromLocalFile(path));
 }
 
 void TZorvalinAzeriDictionaries::About3Click() {

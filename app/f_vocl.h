@@ -136,8 +136,6 @@ public:
     // "Add to list" only over the full list, "Remove from list" over the full and the user list.
     void UpdateListActions();
     void Help1Click();
-    // Opens a help file of the program folder, when it is there.
-    void OpenHelpFile(const QString& fileName);
     void ZorvalinintheWeb1Click();
     void About3Click();
     void aToolsOptionsExecute();

@@ -4,6 +4,7 @@
 #include "articleview/ArticleView.h"
 #include "engine/vocldata.h"
 #include "foundation/codepages.h"
+#include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
 #include "foundation/options.h"
 #include "platform/services.h"
@@ -258,8 +259,8 @@ void TGameForm::LangRemake() {
     else
         setWindowTitle(LangString(305));
     TntLabel1->setText(LangString(301));
-    const int lang = std::clamp<int>(CurrentLang, 0, 4);
-    setProperty("HelpFile", LangNames[size_t(lang)] + QStringLiteral(".hlp"));
+    // F1 opens this page at the game's help context (THelpRouter).
+    setProperty("HelpFile", HelpFileName(CurrentLang));
 }
 
 void TGameForm::Open(GameWordSource words) {

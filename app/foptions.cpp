@@ -4,6 +4,7 @@
 #include "engine/vocldata.h"
 #include "foundation/AlphaCnv.h"
 #include "foundation/codepages.h"
+#include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
 #include "platform/traits.h"
 
@@ -149,15 +150,6 @@ TOptionsForm::TOptionsForm(const Vocabulary& vocabulary, QWidget* owner) : QDial
     TntButton2->setGeometry(317, 250, 87, 25);
     connect(TntButton2, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* help = new QAction(this);
-    help->setObjectName(QStringLiteral("aHelp"));
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    help->setShortcutContext(Qt::WindowShortcut);
-    connect(help, &QAction::triggered, this, [this] {
-        if (OnHelp) OnHelp(HelpFile_);
-    });
-    addAction(help);
-
     FormCreate();
 }
 
@@ -181,8 +173,8 @@ void TOptionsForm::LangRemake() {
     TntCheckBox2->setText(LangString(413));
     TntCheckBox3->setText(LangString(414));
     TntCheckBox4->setText(LangString(415));
-    const int lang = std::clamp<int>(CurrentLang, 0, int(LangNames.size()) - 1);
-    HelpFile_ = LangNames[size_t(lang)] + QStringLiteral(".hlp");
+    // F1 opens this page at the focused control's help context (THelpRouter).
+    setProperty("HelpFile", HelpFileName(CurrentLang));
 }
 
 bool TOptionsForm::Execute(const OptionsRecord& settings) {

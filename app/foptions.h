@@ -79,9 +79,6 @@ public:
     // The edited copy and the ticks of the dictionaries page as the dialog ended.
     const OptionsRecord& WorkingCopy() const { return OptionsWorkingCopy; }
     const std::vector<std::uint8_t>& PartChecks() const { return PartChecks_; }
-    // The help file of the interface language (no folder), and who opens it at F1.
-    const QString& HelpFile() const { return HelpFile_; }
-    std::function<void(const QString& helpFile)> OnHelp;
 
     // Event handlers. FormActivate fills the dialog from the working copy, once per opening.
     void FormActivate();
@@ -102,7 +99,6 @@ private:
     const Vocabulary& V;
     OptionsRecord OptionsWorkingCopy;
     std::vector<std::uint8_t> PartChecks_;
-    QString HelpFile_;
 
     QTabWidget* TntPageControl1;
     QWidget* TntTabSheet1;

@@ -30,9 +30,10 @@ THelpRouter::THelpRouter(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
 }
 
-bool THelpRouter::HelpContext(int context) {
-    if (HelpFile.isEmpty()) return false;
-    const QString page = filecase::ResolveFileCase(SystemOptions.MainSystemDir + HelpFile);
+bool THelpRouter::HelpContext(int context, const QString& file) {
+    const QString name = file.isEmpty() ? HelpFile : file;
+    if (name.isEmpty()) return false;
+    const QString page = filecase::ResolveFileCase(SystemOptions.MainSystemDir + name);
     if (!QFileInfo(page).isFile()) return false;
     return OpenUrl(HelpAddress(page, context));
 }
@@ -64,12 +65,18 @@ int THelpRouter::ContextOf(QObject* target) {
     return 0;
 }
 
+QString THelpRouter::HelpFileOf(QObject* target) {
+    for (QObject* o = target; o; o = o->parent())
+        if (const QString file = o->property("HelpFile").toString(); !file.isEmpty()) return file;
+    return {};
+}
+
 bool THelpRouter::eventFilter(QObject* watched, QEvent* event) {
     // A key reaches the window first and then its focused widget: answer at the widget.
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
     const int context = ContextOf(watched);
-    if (context > 0) HelpContext(context);
+    if (context > 0) HelpContext(context, HelpFileOf(watched));
     return true;
 }

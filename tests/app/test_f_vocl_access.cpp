@@ -99,9 +99,9 @@ TEST_F(WindowTest, AltAndALetterOpenEveryMenuAndPickItsItems) {
     // View > User List, View > Full Dictionary, Lists > Add to list, Edit > Select All.
     app.W->TntEdit1->setFocus();
     QTest::keyClick(altKey(Qt::Key_V), Qt::Key_U);
-    EXPECT_EQ(app.V->ListMode, lmUserList);
+    EXPECT_EQ(app.V->ListMode(), lmUserList);
     QTest::keyClick(altKey(Qt::Key_V), Qt::Key_F);
-    EXPECT_EQ(app.V->ListMode, lmFull);
+    EXPECT_EQ(app.V->ListMode(), lmFull);
     app.grid()->SetRow(3);
     QTest::keyClick(altKey(Qt::Key_L), Qt::Key_A);
     EXPECT_EQ((*app.V->ListMarks(lmUserList, 2))[3], 1);
@@ -124,7 +124,7 @@ TEST_F(WindowTest, AltAndALetterOpenEveryMenuAndPickItsItems) {
     CurrentLang = 0;
     app.W->LangRemake();
     QTest::keyClick(altKey(Qt::Key_G), Qt::Key_S);
-    EXPECT_EQ(app.V->ListMode, lmUserList);
+    EXPECT_EQ(app.V->ListMode(), lmUserList);
 }
 
 // ---- Toolbars ---------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // with game files: the commands that open it, its messages, a whole game played through its
 // widgets with the clock driven tick by tick, and the game list.
 #include "appfixture.h"
+#include "demodata.h"
 
 #include "app/fgame.h"
 #include "engine/gamedata.h"
@@ -134,6 +135,15 @@ TEST_F(GameWindow, ADictionaryWithoutTranslationsSaysSoAndCloses) {
     QTest::keyClick(form(), Qt::Key_A);
     EXPECT_EQ(messages, QList<int>{308});
     EXPECT_FALSE(form()->isVisible());
+}
+
+TEST_F(GameWindow, F1OpensTheGamesHelpTopicAndStartsNoGame) {
+    folder.writeFile(QStringLiteral("english.html"), "help");
+    App app(folder);
+    open(app, 4);
+    QTest::keyClick(form(), Qt::Key_F1);
+    EXPECT_EQ(OpenedHelp(app.launched), QStringLiteral("english.html#context-18"));
+    EXPECT_TRUE(form()->Play().GameStopped);
 }
 
 TEST_F(GameWindow, AGamePlayedThroughTheWindow) {

@@ -2,6 +2,7 @@
 // applies (parts, reloads, language, stored settings, the tray agent) and what Cancel does not,
 // and that the choices outlive a restart.
 #include "appfixture.h"
+#include "demodata.h"
 
 #include "app/foptions.h"
 #include "platform/registry.h"
@@ -387,8 +388,6 @@ TEST_F(Options, TheDialogShowsTheSettingsTheLanguageAndThePartsOfTheWorkingCopy)
     auto v = engine();
     v->Dictionaries[9].EnabledParts = {};
     TOptionsForm form(*v);
-    QStringList help;
-    form.OnHelp = [&](const QString& file) { help << file; };
     OptionsRecord settings = SystemOptions;
     settings.AutoSaveState = false;
     settings.SynchronizeLayout = true;
@@ -410,13 +409,12 @@ TEST_F(Options, TheDialogShowsTheSettingsTheLanguageAndThePartsOfTheWorkingCopy)
                                              QStringLiteral("[x] Azerbaijani-English (Phrases)"),
                                              QStringLiteral("[x] Azərbaycanca-fransızca  (Main vocabulary)"),
                                              QStringLiteral("[ ] English-Russian (Main vocabulary)")}));
-        QTest::keyClick(&d, Qt::Key_F1);
         // Switches are edited by clicks; Esc leaves.
         tick(child<QCheckBox>(d, "TntCheckBox1"));
         QTest::keyClick(&d, Qt::Key_Escape);
     });
     EXPECT_FALSE(form.Execute(settings));
-    EXPECT_EQ(help, QStringList{QStringLiteral("english.hlp")});
+    EXPECT_EQ(form.property("HelpFile").toString(), QStringLiteral("english.html")); // the page F1 opens
     EXPECT_TRUE(form.WorkingCopy().AutoSaveState);
     EXPECT_EQ(form.PartChecks(), (std::vector<std::uint8_t>{1, 1, 1, 0}));
 }
@@ -568,19 +566,26 @@ TEST_F(OptionsCommand, OkAppliesPartsAndLanguageToTheWindowAndBothOutliveARestar
 }
 
 TEST_F(OptionsCommand, CtrlOOpensTheDialogAndHelpOpensTheLanguagesHelpFile) {
-    folder.writeFile(QStringLiteral("english.hlp"), "help");
+    folder.writeFile(QStringLiteral("english.html"), "help");
     App app(folder);
     bool shown = false;
+    QStringList opened;
     whileShown([&](QDialog& d) {
         shown = d.objectName() == QLatin1String("OptionsForm");
         QTest::keyClick(&d, Qt::Key_F1);
+        opened << OpenedHelp(app.launched);
+        child<QTabWidget>(d, "TntPageControl1")->setCurrentIndex(1);
+        auto* parts = child<QListWidget>(d, "TntCheckListBox1");
+        parts->setFocus();
+        QTest::keyClick(parts, Qt::Key_F1);
+        opened << OpenedHelp(app.launched);
         d.reject();
     });
     QTest::keyClick(app.W.get(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(shown);
-    EXPECT_EQ(app.launched,
-              QStringList{QStringLiteral("url|") +
-                          QUrl::fromLocalFile(folder.path(QStringLiteral("english.hlp"))).toString()});
+    // The page of the language, at the dialog's topic and at its parts list's.
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("english.html#context-19"),
+                                   QStringLiteral("english.html#context-22")}));
 }
 
 TEST_F(OptionsCommand, AnInstanceThatQuitsShowsNoSplash) {

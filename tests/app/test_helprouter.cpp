@@ -23,18 +23,7 @@ protected:
         AddDemoHelp(folder, QStringLiteral("azeri"));
     }
 
-    // The page and anchor the last address handed to the desktop leads to: "english.html#context-6".
-    static QString opened(const App& app) {
-        if (app.launched.isEmpty()) return QStringLiteral("<nothing>");
-        const QUrl url(app.launched.last().mid(int(qstrlen("url|"))));
-        QFile forward(url.toLocalFile());
-        if (!forward.open(QIODevice::ReadOnly)) return QStringLiteral("<unreadable> ") + url.toString();
-        static const QRegularExpression refresh(QStringLiteral("content=\"0; url=([^\"]+)\""));
-        const QRegularExpressionMatch m = refresh.match(QString::fromUtf8(forward.readAll()));
-        if (!m.hasMatch()) return QStringLiteral("<no forward> ") + url.toString();
-        const QUrl target(m.captured(1));
-        return QFileInfo(target.toLocalFile()).fileName() + QLatin1Char('#') + target.fragment();
-    }
+    static QString opened(const App& app) { return OpenedHelp(app.launched); }
 
     // True when the page of the folder has the anchor.
     bool hasAnchor(const QString& page, int context) const {
@@ -154,16 +143,10 @@ TEST(HelpRouter, TheForwardPageLeadsToTheAnchorOfAnyPath) {
     const QString page = dir.filePath(QStringLiteral("a b\"&<c>/english.html"));
     const QUrl address = THelpRouter::HelpAddress(page, 17);
     ASSERT_TRUE(address.isLocalFile());
-    QFile forward(address.toLocalFile());
-    ASSERT_TRUE(forward.open(QIODevice::ReadOnly));
-    const QString html = QString::fromUtf8(forward.readAll());
-    static const QRegularExpression refresh(QStringLiteral("content=\"0; url=([^\"]+)\""));
-    const QRegularExpressionMatch m = refresh.match(html);
-    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
-    QString attribute = m.captured(1);
-    attribute.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    const QUrl target(attribute);
+    const QUrl target = HelpForwardTarget(address.toLocalFile());
     EXPECT_EQ(target.toLocalFile(), page);
     EXPECT_EQ(target.fragment(), QStringLiteral("context-17"));
-    EXPECT_FALSE(attribute.contains(QLatin1Char('<')));
+    QFile forward(address.toLocalFile());
+    ASSERT_TRUE(forward.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(forward.readAll().contains("a b\"&<c>")); // the path is escaped in the page
 }
