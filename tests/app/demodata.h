@@ -3,6 +3,7 @@
 // a fixture with the standard folder and an English interface, and what help opened.
 #include "appfixture.h"
 
+#include "platform/keyboard.h"
 #include "platform/traits.h"
 #include "tools/zdata/langfile_writer.h"
 
@@ -57,7 +58,10 @@ protected:
         SystemOptions.InterfaceLang = 1;
         CurrentLang = 1;
     }
-    void TearDown() override { platform::PlatformTraits::setWin9xForTests(false); }
+    void TearDown() override {
+        platform::PlatformTraits::setWin9xForTests(false);
+        platform::SetKeyboardLayouts(nullptr);
+    }
 
     platform::FakeServices fakes_;
     ProgramFolder folder;

@@ -2,6 +2,7 @@
 // start-up and restore, the lookup road, the chooser, part switching, the word list, the
 // clipboard commands, the interface languages and what shut-down saves.
 #include "appfixture.h"
+#include "demodata.h"
 
 #include "app/helprouter.h"
 #include "app/program.h"
@@ -30,23 +31,7 @@ using testsupport::Lines;
 
 namespace {
 
-class Window : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fakes_.system.screen = QSize(1280, 1024);
-        FillStandardFolder(folder);
-        ResetSettings(folder);
-        SystemOptions.InterfaceLang = 1;
-        CurrentLang = 1;
-    }
-    void TearDown() override {
-        platform::PlatformTraits::setWin9xForTests(false);
-        platform::SetKeyboardLayouts(nullptr);
-    }
-
-    platform::FakeServices fakes_;
-    ProgramFolder folder;
-};
+using Window = WindowTest;
 
 QString clipboardText() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
