@@ -209,6 +209,12 @@ QList<TToolBar*> TControlBar::visibleBars() const {
     return bars;
 }
 
+TToolBar* TControlBar::gripAt(const QPoint& at) const {
+    for (TToolBar* bar : visibleBars())
+        if (GripRect(bar).adjusted(-2, 0, 2, 0).contains(at)) return bar;
+    return nullptr;
+}
+
 void TControlBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     for (TToolBar* bar : visibleBars()) {
@@ -222,24 +228,19 @@ void TControlBar::paintEvent(QPaintEvent*) {
 
 void TControlBar::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (event->button() == Qt::LeftButton)
-        for (TToolBar* bar : visibleBars())
-            if (GripRect(bar).adjusted(-2, 0, 2, 0).contains(at)) {
-                dragged_ = bar;
-                grabOffset_ = at - bar->pos();
-                bar->raise();
-                return;
-            }
+    if (TToolBar* bar = event->button() == Qt::LeftButton ? gripAt(at) : nullptr) {
+        dragged_ = bar;
+        grabOffset_ = at - bar->pos();
+        bar->raise();
+        return;
+    }
     QWidget::mousePressEvent(event);
 }
 
 void TControlBar::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (!dragged_) {
-        bool overGrip = false;
-        for (TToolBar* bar : visibleBars())
-            overGrip = overGrip || GripRect(bar).adjusted(-2, 0, 2, 0).contains(at);
-        if (overGrip)
+        if (gripAt(at))
             setCursor(Qt::SizeAllCursor);
         else
             unsetCursor();

@@ -77,6 +77,8 @@ protected:
 
 private:
     QList<TToolBar*> visibleBars() const;
+    // The toolbar whose grip is at `at`, or none.
+    TToolBar* gripAt(const QPoint& at) const;
     TToolBar* dragged_ = nullptr;
     QPoint grabOffset_; // from the toolbar's top left to the mouse
 };

@@ -8,7 +8,6 @@
 #include "foundation/langdata.h"
 #include "platform/traits.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
