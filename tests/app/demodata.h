@@ -5,10 +5,10 @@
 
 #include "platform/keyboard.h"
 #include "platform/traits.h"
+#include "tools/zdata/helppage.h"
 #include "tools/zdata/langfile_writer.h"
 
 #include <QRegularExpression>
-#include "tools/zdata/helppage.h"
 
 namespace apptest {
 
