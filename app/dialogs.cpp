@@ -1,0 +1,51 @@
+#include "app/dialogs.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+
+namespace {
+
+UserDialogs* installed = nullptr;
+
+QString chooseFile(QWidget* owner, const FileChoice& choice, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(owner, choice.caption, choice.folder, choice.filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(choice.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+} // namespace
+
+QMessageBox::StandardButton UserDialogs::askYesNoCancel(QWidget* owner, const QString& caption,
+                                                        const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void UserDialogs::showMessage(QWidget* owner, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+QString UserDialogs::openFileName(QWidget* owner, const FileChoice& choice) {
+    return chooseFile(owner, choice, QFileDialog::AcceptOpen);
+}
+
+QString UserDialogs::saveFileName(QWidget* owner, const FileChoice& choice) {
+    return chooseFile(owner, choice, QFileDialog::AcceptSave);
+}
+
+UserDialogs& UserDialogs::current() {
+    static UserDialogs qtDialogs;
+    return installed ? *installed : qtDialogs;
+}
+
+void UserDialogs::set(UserDialogs* dialogs) {
+    installed = dialogs;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The modal dialogs of the dictionary program behind one seam: a question, a plain message and
+// the open and save file choosers. The program shows Qt's; tests put a scripted stand-in in place.
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// What a file chooser offers.
+struct FileChoice {
+    QString caption;
+    QString folder;        // where it starts
+    QString filter;        // Qt's name-filter text, e.g. "User list files (*.npl);;All files (*)"
+    QString defaultSuffix; // added to a typed name without one
+};
+
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+
+    // Yes, No and Cancel with a question icon; Yes is the default button, Esc answers Cancel.
+    virtual QMessageBox::StandardButton askYesNoCancel(QWidget* owner, const QString& caption,
+                                                       const QString& text);
+    // A plain message with an OK button.
+    virtual void showMessage(QWidget* owner, const QString& text);
+    // The file chosen, or empty when the user cancelled. The save chooser asks before it lets
+    // an existing file be replaced.
+    virtual QString openFileName(QWidget* owner, const FileChoice& choice);
+    virtual QString saveFileName(QWidget* owner, const FileChoice& choice);
+
+    // The dialogs in force. set() takes a stand-in of the caller's (kept alive while in force);
+    // nullptr puts Qt's back.
+    static UserDialogs& current();
+    static void set(UserDialogs* dialogs);
+};

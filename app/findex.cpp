@@ -1,0 +1,122 @@
+#include "app/findex.h"
+
+#include "app/dialogs.h"
+#include "foundation/langdata.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+constexpr int StepsPerJob = 300;
+}
+
+int TIndexGauge::Maximum() const {
+    return int(std::min<std::int64_t>(std::int64_t(jobs_) * StepsPerJob, std::numeric_limits<int>::max()));
+}
+
+bool TIndexGauge::Tick(const IndexGaugeInput& in, int& value) {
+    std::int64_t v = in.Pos;
+    if (in.SortPhase) {
+        if (!animating_ || animJob_ != in.JobsDone) {
+            animating_ = true;
+            animJob_ = in.JobsDone;
+            low_ = in.SortLow;
+            high_ = std::max<std::int64_t>(in.SortHigh, in.SortLow);
+            pos_ = std::clamp<std::int64_t>(in.SortPos, low_, high_);
+            step_ = in.SortStep;
+            delay_ = in.SortDelay;
+            ticks_ = 0;
+        }
+        ++ticks_;
+        if (ticks_ < delay_) return false;
+        pos_ += step_;
+        if (pos_ < low_) {
+            step_ = -step_;
+            pos_ = low_;
+        } else if (pos_ > high_) {
+            step_ = -step_;
+            pos_ = high_;
+        }
+        v = pos_;
+    } else {
+        animating_ = false;
+    }
+    const std::int64_t within = in.Max > 0 ? v * StepsPerJob / in.Max : 0;
+    value = int(std::clamp<std::int64_t>(std::int64_t(in.JobsDone) * StepsPerJob + within, 0, Maximum()));
+    return true;
+}
+
+IndexGaugeInput TIndexGauge::Read(const IndexProgress& p, int jobsDone) {
+    constexpr auto r = std::memory_order_relaxed;
+    IndexGaugeInput in;
+    in.JobsDone = jobsDone;
+    in.Pos = p.IndexProgressPos.load(r);
+    in.Max = p.IndexProgressMax.load(r);
+    in.SortPhase = p.IndexSortPhase.load(r);
+    in.SortLow = p.IndexSortLow.load(r);
+    in.SortHigh = p.IndexSortHigh.load(r);
+    in.SortPos = p.IndexSortPos.load(r);
+    in.SortStep = p.IndexSortStep.load(r);
+    in.SortDelay = p.IndexSortDelay.load(r);
+    return in;
+}
+
+TIndexingForm::TIndexingForm(QWidget* owner, std::vector<IndexJobRequest> jobs)
+    : TProgressForm(owner, QStringLiteral("IndexingForm"), QSize(356, 64), 16, 1000, 17),
+      thread_(std::make_unique<TIndexingThread>(std::move(jobs))), gauge_(thread_->JobCount()) {
+    Gauge1->setTextVisible(false);
+    Gauge1->setRange(0, gauge_.Maximum());
+    Gauge1->setValue(0);
+    TntLabel1->setText(QStringLiteral("Indexing"));
+    TntLabel1->adjustSize();
+    connect(Timer1, &QTimer::timeout, this, &TIndexingForm::Timer1Timer);
+    connect(thread_.get(), &QThread::finished, this, &TIndexingForm::ThreadDone, Qt::QueuedConnection);
+}
+
+TIndexingForm::~TIndexingForm() = default;
+
+void TIndexingForm::FormCreate() {
+    TntLabel1->setText(LangString(302));
+    TntLabel1->adjustSize();
+    Timer1->start();
+    ShowCentred();
+    thread_->start();
+}
+
+void TIndexingForm::Abort() {
+    aborted_ = true;
+    thread_->Cancel();
+    thread_->wait();
+    Timer1->stop();
+}
+
+bool TIndexingForm::Succeeded() const {
+    return thread_->isFinished() && thread_->Succeeded();
+}
+
+void TIndexingForm::Timer1Timer() {
+    int value = 0;
+    if (gauge_.Tick(TIndexGauge::Read(thread_->Progress(), thread_->JobsDone()), value))
+        Gauge1->setValue(value);
+}
+
+void TIndexingForm::closeEvent(QCloseEvent* event) {
+    if (!aborted_ && thread_->JobsDone() < thread_->JobCount() && !thread_->isFinished()) {
+        UserDialogs::current().showMessage(this, QStringLiteral("Wait! Indexing process in action!"));
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TIndexingForm::ThreadDone() {
+    if (aborted_) return;
+    thread_->wait();
+    Timer1->stop();
+    emit Done();
+}

@@ -1,0 +1,97 @@
+#include "app/fsearch.h"
+
+#include "app/src_thrd.h"
+#include "foundation/langdata.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+constexpr int GaugeMax = 1000;
+}
+
+int SearchGaugeValue(std::int64_t done, std::int64_t total) {
+    if (total <= 0) return 0;
+    return int(std::clamp<std::int64_t>(done * GaugeMax / total, 0, GaugeMax));
+}
+
+QString SearchStatusText(int items, std::int64_t elapsedMs) {
+    const std::int64_t ms = std::max<std::int64_t>(elapsedMs, 0);
+    const QString time = QStringLiteral("%1:%2 %3.%4")
+                             .arg(ms / 3600000 % 24, 2, 10, QLatin1Char('0'))
+                             .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("items: %1 time:").arg(items) + time;
+}
+
+TSearchForm::TSearchForm(QWidget* owner, SearchRequest request)
+    : TProgressForm(owner, QStringLiteral("SearchForm"), QSize(354, 65), 15, 10000, 16),
+      thread_(std::make_unique<TSearchThread>(std::move(request))) {
+    Gauge1->setRange(0, GaugeMax);
+    Gauge1->setValue(0);
+    Gauge1->setTextVisible(true);
+    TntLabel1->setText(QStringLiteral("Search"));
+    TntLabel1->adjustSize();
+    connect(Timer1, &QTimer::timeout, this, &TSearchForm::Timer1Timer);
+    connect(thread_.get(), &QThread::finished, this, &TSearchForm::ThreadDone, Qt::QueuedConnection);
+}
+
+TSearchForm::~TSearchForm() = default;
+
+void TSearchForm::FormCreate() {
+    TntLabel1->setText(LangString(304));
+    TntLabel1->adjustSize();
+    finished_ = false;
+    ShowCentred();
+    thread_->start();
+    Timer1->start();
+}
+
+void TSearchForm::Abort() {
+    aborted_ = true;
+    thread_->Cancel();
+    thread_->wait();
+    finished_ = true;
+    Timer1->stop();
+}
+
+bool TSearchForm::Cancelled() const {
+    return thread_->CancelRequested();
+}
+
+bool TSearchForm::Failed() const {
+    return thread_->Failed();
+}
+
+SearchOutcome TSearchForm::TakeOutcome() {
+    return thread_->TakeOutcome();
+}
+
+void TSearchForm::Timer1Timer() {
+    const SearchProgress& p = thread_->Progress();
+    Gauge1->setValue(SearchGaugeValue(p.SearchProgressDone.load(std::memory_order_relaxed),
+                                      p.SearchProgressTotal.load(std::memory_order_relaxed)));
+    Gauge1->repaint();
+}
+
+void TSearchForm::closeEvent(QCloseEvent* event) {
+    if (finished_) {
+        event->accept();
+        return;
+    }
+    thread_->Cancel();
+    event->ignore();
+}
+
+void TSearchForm::ThreadDone() {
+    if (aborted_) return;
+    thread_->wait();
+    finished_ = true;
+    Timer1->stop();
+    emit Done();
+}

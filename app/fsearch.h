@@ -1,0 +1,51 @@
+#pragma once
+// The search window: a small borderless window over the main window that runs one full-text
+// search on its worker and shows how far it is. Asking it to close cancels the search; it closes
+// only when the worker has ended.
+#include "app/progressform.h"
+#include "engine/textidx.h"
+
+#include <cstdint>
+#include <memory>
+
+class TSearchThread;
+
+// The search window's gauge: per mille of the query words and index files searched; 0 while the
+// total is 0.
+int SearchGaugeValue(std::int64_t done, std::int64_t total);
+// The status text of a finished search: "items: 12 time:00:00 03.250".
+QString SearchStatusText(int items, std::int64_t elapsedMs);
+
+class TSearchForm : public TProgressForm {
+    Q_OBJECT
+public:
+    TSearchForm(QWidget* owner, SearchRequest request);
+    ~TSearchForm() override;
+
+    // Shows the window and starts the search.
+    void FormCreate();
+    // Cancels the search and waits for the worker; Done is not sent. For the main window's end.
+    void Abort();
+
+    bool SearchFinished() const { return finished_; }
+    // Whether the user asked to cancel; a cancelled search's results are not shown.
+    bool Cancelled() const;
+    // After Done: whether the search ended by an exception, and its outcome (moved out).
+    bool Failed() const;
+    SearchOutcome TakeOutcome();
+
+signals:
+    // The worker has ended (GUI thread).
+    void Done();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Timer1Timer();
+    void ThreadDone();
+
+    std::unique_ptr<TSearchThread> thread_;
+    bool finished_ = false;
+    bool aborted_ = false;
+};

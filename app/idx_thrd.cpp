@@ -1,0 +1,65 @@
+#include "app/idx_thrd.h"
+
+#include "engine/vocldata.h"
+
+std::vector<IndexingInternalRecord> MissingIndexJobs(const Vocabulary& V, int d) {
+    std::vector<IndexingInternalRecord> jobs;
+    if (!V.IsDictionaryNumber(d)) return jobs;
+    const DictionaryTablesPtr t = V.Tables(d);
+    for (const SubVoclHeader& h : t->PartHeaders) {
+        const QString path = IndexFileName(V.MainSystemDir, V.Dictionaries[size_t(d)], h);
+        if (IndexFilesExist(path)) continue;
+        IndexingInternalRecord job;
+        job.IndexFile = path;
+        job.Dictionary = d;
+        job.PartId = h.PartId();
+        jobs.push_back(job);
+    }
+    return jobs;
+}
+
+IndexJobRequest BuildIndexJob(const Vocabulary& V, const IndexingInternalRecord& job) {
+    IndexJobRequest r;
+    r.Job = job;
+    if (!V.IsDictionaryNumber(job.Dictionary)) return r;
+    r.WordIndexFile = V.WordIndexPath(job.Dictionary);
+    r.ArticleFile = V.PartFilePath(job.Dictionary, job.PartId, ".wbf");
+    const auto& roles = V.Dictionaries[size_t(job.Dictionary)].RoleStyles;
+    r.ExcludedStyles = {roles[2], roles[3], roles[5], roles[6]};
+    return r;
+}
+
+TIndexingThread::TIndexingThread(std::vector<IndexJobRequest> jobs, QObject* parent)
+    : QThread(parent), jobs_(std::move(jobs)) {
+    setObjectName(QStringLiteral("TIndexingThread"));
+}
+
+TIndexingThread::~TIndexingThread() {
+    Cancel();
+    wait();
+}
+
+bool TIndexingThread::buildOne(const IndexJobRequest& job) {
+    IndexBuildRequest request;
+    request.Job = job.Job;
+    request.ArticleFile = job.ArticleFile;
+    request.ExcludedStyles = job.ExcludedStyles;
+    request.SortBudget = job.SortBudget;
+    // The part's entries as its word index lists them, whether or not the part is switched on.
+    if (!ReadPartArticles(job.WordIndexFile, job.Job.PartId, request.Articles)) return false;
+    results_.push_back(BuildPartIndex(request, progress_, cancel_));
+    return results_.back().Status == IndexBuildStatus::Done;
+}
+
+void TIndexingThread::run() {
+    jobsDone_ = 0;
+    try {
+        for (const IndexJobRequest& job : jobs_) {
+            if (cancel_.load(std::memory_order_relaxed) || !buildOne(job)) return;
+            jobsDone_.fetch_add(1, std::memory_order_relaxed);
+        }
+        succeeded_ = true;
+    } catch (...) {
+        // The run ends as failed; a build cleans its temporary files up as it unwinds.
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The index-building worker: builds the index files of one part after another from jobs fixed on
+// the GUI thread. It reads the dictionary's files itself (never the loaded tables), publishes its
+// progress through atomics, and stops at the first job that fails or at a cancel.
+#include "engine/textidx.h"
+
+#include <QThread>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// One part to index.
+struct IndexJobRequest {
+    IndexingInternalRecord Job;                                 // IndexFile, Dictionary, PartId
+    QString WordIndexFile;                                      // the dictionary's ".wif"
+    QString ArticleFile;                                        // the part's ".wbf"
+    std::array<std::int32_t, 4> ExcludedStyles{-1, -1, -1, -1}; // styles of text roles 2, 3, 5, 6
+    std::size_t SortBudget = fsorting::DefaultSortBudget;
+};
+
+class Vocabulary;
+
+// The parts of dictionary `d` whose index lacks one of its three files, in part order, as jobs
+// with IndexFile, Dictionary and PartId set.
+std::vector<IndexingInternalRecord> MissingIndexJobs(const Vocabulary& V, int d);
+// What the worker needs to build `job`, made on the GUI thread: the dictionary's files and the
+// styles of its excluded text roles.
+IndexJobRequest BuildIndexJob(const Vocabulary& V, const IndexingInternalRecord& job);
+
+class TIndexingThread : public QThread {
+    Q_OBJECT
+public:
+    explicit TIndexingThread(std::vector<IndexJobRequest> jobs, QObject* parent = nullptr);
+    // Cancels and waits for a thread that still runs: a running thread is never freed, and a
+    // cancelled build removes its temporary files before it returns.
+    ~TIndexingThread() override;
+
+    void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
+    int JobCount() const { return int(jobs_.size()); }
+    // Jobs finished so far (the index of the job being built).
+    int JobsDone() const { return jobsDone_.load(std::memory_order_relaxed); }
+    const IndexProgress& Progress() const { return progress_; }
+
+    // After the thread has finished (GUI thread): true when every job was built.
+    bool Succeeded() const { return succeeded_; }
+    const std::vector<IndexBuildResult>& Results() const { return results_; }
+
+protected:
+    void run() override;
+
+private:
+    bool buildOne(const IndexJobRequest& job);
+
+    const std::vector<IndexJobRequest> jobs_;
+    IndexProgress progress_;
+    std::atomic<int> jobsDone_{0};
+    std::atomic<bool> cancel_{false};
+    std::vector<IndexBuildResult> results_;
+    bool succeeded_ = false;
+};

@@ -1,0 +1,172 @@
+#pragma once
+// A program folder with the standard dictionaries loaded into an engine, for the tests of the
+// search and indexing windows and their workers; scripted dialogs; a gate that holds a worker.
+#include "appfixture.h"
+
+#include "app/dialogs.h"
+#include "app/idx_thrd.h"
+#include "platform/fakes.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace apptest {
+
+class Indexing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FillStandardFolder(folder);
+        V = std::make_unique<Vocabulary>(folder.dir());
+        V->StartUp();
+        V->LoadAllDictionaries();
+    }
+    QStringList indexFiles() const {
+        return QDir(folder.path(QStringLiteral("DICT/INDEX")))
+            .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    std::vector<IndexJobRequest> jobs(int d) const {
+        std::vector<IndexJobRequest> out;
+        for (const IndexingInternalRecord& j : MissingIndexJobs(*V, d))
+            out.push_back(BuildIndexJob(*V, j));
+        return out;
+    }
+
+    ProgramFolder folder;
+    std::unique_ptr<Vocabulary> V;
+};
+
+// Answers and messages of the dialogs, scripted.
+struct ScriptedDialogs : UserDialogs {
+    QStringList messages;
+    QStringList questions;                            // "caption|text" of each question asked
+    std::vector<QMessageBox::StandardButton> answers; // taken in order; Cancel when none is left
+    QStringList openNames, saveNames;                 // taken in order; empty (cancel) when none is left
+    std::vector<FileChoice> choices;                  // every chooser opened
+
+    void showMessage(QWidget*, const QString& text) override { messages << text; }
+    QMessageBox::StandardButton askYesNoCancel(QWidget*, const QString& caption,
+                                               const QString& text) override {
+        questions << caption + QLatin1Char('|') + text;
+        if (answers.empty()) return QMessageBox::Cancel;
+        const auto a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+    QString openFileName(QWidget*, const FileChoice& choice) override {
+        choices.push_back(choice);
+        return openNames.isEmpty() ? QString() : openNames.takeFirst();
+    }
+    QString saveFileName(QWidget*, const FileChoice& choice) override {
+        choices.push_back(choice);
+        return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
+    }
+};
+
+// Puts scripted dialogs in force for the object's life.
+struct DialogsInForce {
+    explicit DialogsInForce(UserDialogs& d) { UserDialogs::set(&d); }
+    ~DialogsInForce() { UserDialogs::set(nullptr); }
+};
+
+// A named pipe in place of a file: whoever opens it for reading waits until the test opens it
+// for writing. Holds a worker at a known point without sleeping. The file comes back at the end.
+struct Gate {
+    explicit Gate(const QString& path) : path_(path) {
+        QFile f(path);
+        hadFile_ = f.open(QIODevice::ReadOnly);
+        if (hadFile_) bytes_ = f.readAll();
+        f.close();
+        QFile::remove(path);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    ~Gate() {
+        QFile::remove(path_);
+        if (hadFile_) {
+            EXPECT_TRUE(testsupport::writeFile(path_, bytes_));
+        }
+    }
+    // Lets the reader go on: it reads an empty file.
+    void open() {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY);
+        if (fd >= 0) ::close(fd);
+    }
+    // Lets a reader go on once there is one, unless `stop` is set first (from another thread).
+    void openWhenRead(const std::atomic<bool>& stop) {
+        while (!stop) {
+            const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            ::usleep(1000);
+        }
+    }
+    QString path_;
+
+private:
+    bool hadFile_ = false;
+    QByteArray bytes_;
+};
+
+// Lets the event loop run until `done` holds (at most `ms`): waits for a worker, never for a timer.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+// Runs the slot of a timer now.
+inline void fireTimer(QObject* owner, const char* name) {
+    auto* timer = owner->findChild<QTimer*>(QString::fromLatin1(name));
+    ASSERT_NE(timer, nullptr) << name;
+    QMetaObject::invokeMethod(timer, "timeout");
+}
+
+// The main window over the standard folder, with scripted dialogs.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakes_.system.screen = QSize(1280, 1024);
+        FillStandardFolder(folder);
+        ResetSettings(folder);
+        SystemOptions.InterfaceLang = 1;
+        CurrentLang = 1;
+    }
+    QStringList indexFiles() const {
+        return QDir(folder.path(QStringLiteral("DICT/INDEX")))
+            .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    // Builds the missing indexes of `d` through the window (the question answered Yes).
+    void buildIndexes(App& app, int d) {
+        dialogs.answers.push_back(QMessageBox::Yes);
+        app.W->SearchInIndex(d, QStringLiteral("x"));
+        ASSERT_TRUE(app.W->IndexingRunning());
+        ASSERT_TRUE(waitUntil([&] { return !app.W->IndexingRunning(); }));
+    }
+    // A search through the window, to its end.
+    void search(App& app, const QString& text) {
+        app.W->SearchInIndex(app.V->CurrentDictionary(), text);
+        ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    }
+
+    platform::FakeServices fakes_;
+    ProgramFolder folder;
+    ScriptedDialogs dialogs;
+    DialogsInForce inForce{dialogs};
+};
+
+} // namespace apptest

@@ -1,0 +1,295 @@
+// The four lists and the user-list commands of the main window: list modes from every command
+// and start, the check and enabled states that follow them, clearing, saving and loading list
+// files (of this, another and an uninstalled dictionary) and marks that follow the entries.
+#include "searchfixture.h"
+
+#include "engine/userlists.h"
+
+#include <QBuffer>
+#include <QToolButton>
+
+using namespace apptest;
+
+namespace {
+
+// The rows of dictionary 2: ac, alma, bal, çay, dəniz, ev, əl, ıldırım, iş, su.
+constexpr int Alma = 1, Bal = 2, Ev = 5, Su = 9;
+
+class Lists : public MainWindowTest {
+protected:
+    // The user list of the current dictionary marks exactly `entries`.
+    static void markUserList(App& app, std::initializer_list<int> entries) {
+        NotepadARRAY* m = app.V->ListMarks(lmUserList, app.V->CurrentDictionary);
+        m->assign(size_t(app.V->EntryCounts(app.V->CurrentDictionary)), 0);
+        for (int e : entries)
+            (*m)[size_t(e)] = 1;
+    }
+    static std::vector<int> marked(App& app, int list) {
+        std::vector<int> out;
+        const NotepadARRAY* m = app.V->ListMarks(list, app.V->CurrentDictionary);
+        for (size_t i = 0; m && i < m->size(); ++i)
+            if ((*m)[i]) out.push_back(int(i));
+        return out;
+    }
+};
+
+QStringList rows(App& app) {
+    QStringList out;
+    for (int r = 0; r < app.grid()->RowCount(); ++r) {
+        QString text;
+        bool m = false;
+        if (app.W->Frame11->RowText(r, text, m)) out << text;
+    }
+    return out;
+}
+
+// What the window shows of its list state.
+struct State {
+    int mode = 0;
+    std::vector<std::int32_t> filter;
+    QStringList rows;
+    QString checked; // the checked list action; its toolbar button must be the one checked
+    bool add = false, remove = false, results = false;
+    bool operator==(const State&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const State& s) {
+    os << "mode " << s.mode << " filter";
+    for (int f : s.filter)
+        os << ' ' << f;
+    return os << " rows " << s.rows.join(QLatin1Char(',')).toStdString() << " checked "
+              << s.checked.toStdString() << " add " << s.add << " remove " << s.remove << " results "
+              << s.results;
+}
+
+State stateOf(App& app) {
+    State s;
+    s.mode = app.V->ListMode;
+    if (s.mode != lmFull) s.filter = app.V->FilterList; // the full list has no filter list
+    s.rows = rows(app);
+    const std::pair<int, QAction*> buttons[4] = {{0, app.W->aViewFull},
+                                                 {1, app.W->aViewUserList},
+                                                 {2, app.W->aViewGameList},
+                                                 {7, app.W->aViewSearchList}};
+    for (const auto& [i, action] : buttons) {
+        EXPECT_EQ(app.W->SpeedButtons[size_t(i)]->isChecked(), action->isChecked()) << i;
+        EXPECT_EQ(app.W->SpeedButtons[size_t(i)]->isEnabled(), action->isEnabled()) << i;
+        if (action->isChecked()) s.checked += action->objectName();
+    }
+    s.add = app.W->aListAdd->isEnabled();
+    s.remove = app.W->aListRemove->isEnabled();
+    s.results = app.W->aViewSearchList->isEnabled();
+    return s;
+}
+
+State shown(int mode, std::vector<std::int32_t> filter, QStringList rowTexts) {
+    static const char* names[4] = {"aViewFull", "aViewUserList", "aViewGameList", "aViewSearchList"};
+    return {
+        mode, std::move(filter), std::move(rowTexts), QString::fromLatin1(names[mode]), mode == 0, mode <= 1,
+        true};
+}
+
+TEST_F(Lists, EveryCommandFromEveryListShowsItsListWithTheStatesThatFollow) {
+    App app(folder);
+    buildIndexes(app, 2);
+    search(app, QStringLiteral("apple"));
+    const QStringList all = {"ac", "alma", "bal", "çay", "dəniz", "ev", "əl", "ıldırım", "iş", "su"};
+    const State full = shown(0, {}, all);
+    const State user = shown(1, {Ev, Su}, {"ev", "su"});
+    const State game = shown(2, {}, {}); // the game list cannot be built without the game's data
+    const State found = shown(3, {Alma}, {"alma"});
+    const State byMode[4] = {full, user, game, found};
+
+    struct Command {
+        const char* name;
+        std::function<void()> run;
+        std::function<State(int start)> expect;
+    };
+    auto mode = [&](int m) { return [&byMode, m](int) { return byMode[m]; }; };
+    const std::vector<Command> commands = {
+        {"View: Full Dictionary", [&] { app.W->aViewFull->trigger(); }, mode(0)},
+        {"View: User List", [&] { app.W->aViewUserList->trigger(); }, mode(1)},
+        {"View: Game Auto List", [&] { app.W->aViewGameList->trigger(); }, mode(2)},
+        {"View: Search Results", [&] { app.W->aViewSearchList->trigger(); }, mode(3)},
+        {"full list button", [&] { app.W->SpeedButtons[0]->click(); }, mode(0)},
+        {"user list button", [&] { app.W->SpeedButtons[1]->click(); }, mode(1)},
+        {"game list button", [&] { app.W->SpeedButtons[2]->click(); }, mode(2)},
+        {"search results button", [&] { app.W->SpeedButtons[7]->click(); }, mode(3)},
+        {"Ctrl+D", [&] { QTest::keyClick(app.W->TntEdit1, Qt::Key_D, Qt::ControlModifier); }, mode(0)},
+        {"Ctrl+L", [&] { QTest::keyClick(app.W->TntEdit1, Qt::Key_L, Qt::ControlModifier); }, mode(1)},
+        {"clear list", [&] { app.W->SpeedButtons[3]->click(); },
+         [&](int start) {
+             // Only the user list is emptied; another list shown stays as it was.
+             return start == 1 ? shown(1, {}, {}) : byMode[start];
+         }},
+        {"end of a search", [&] { search(app, QStringLiteral("apple")); }, mode(3)},
+        {"to a dictionary without results and back",
+         [&] {
+             app.choose(9);
+             app.choose(2);
+         },
+         [&](int start) {
+             // Dictionary 9 has no results: the result list drops to all entries. Dictionary
+             // 2 keeps its results, so their button is enabled again.
+             return byMode[start == 3 ? 0 : start];
+         }},
+    };
+    for (int start = 0; start < 4; ++start) {
+        for (const Command& c : commands) {
+            SCOPED_TRACE(std::string(c.name) + " from list " + std::to_string(start));
+            // The start: the user list ev, su; the results of "apple" (alma); list `start` shown.
+            app.choose(2);
+            markUserList(app, {Ev, Su});
+            if (!app.W->aViewSearchList->isEnabled()) search(app, QStringLiteral("apple"));
+            app.W->SpeedButton1Click(start);
+            ASSERT_EQ(stateOf(app), byMode[start]);
+            app.W->activateWindow();
+            c.run();
+            EXPECT_EQ(stateOf(app), c.expect(start));
+        }
+    }
+}
+
+TEST_F(Lists, AnEmptyUserListShowsNoRowAndAnEmptyPane) {
+    App app(folder);
+    ASSERT_FALSE(app.W->Frame21->ArticleView1->ItemList().empty());
+    QTest::keyClick(app.W->TntEdit1, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(app.V->ListMode, lmUserList);
+    EXPECT_EQ(app.grid()->RowCount(), 1); // the grid keeps one row, drawn empty
+    EXPECT_TRUE(rows(app).isEmpty());
+    EXPECT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
+}
+
+TEST_F(Lists, ClearingWhileTheGameListIsShownEmptiesOnlyTheUserList) {
+    App app(folder);
+    markUserList(app, {Ev});
+    app.W->aViewGameList->trigger();
+    app.V->ListMarks(lmGameList, 2)->at(Bal) = 1;
+    app.V->BuildFilterList();
+    app.W->RefreshVoclScreen(0);
+    ASSERT_EQ(rows(app), QStringList{"bal"});
+    app.W->aListClear->trigger();
+    EXPECT_TRUE(marked(app, lmUserList).empty());
+    EXPECT_EQ(rows(app), QStringList{"bal"});
+    EXPECT_EQ(app.V->ListMode, lmGameList);
+}
+
+TEST_F(Lists, TheChoosersOfferListFilesAndRememberTheLastFolder) {
+    App app(folder);
+    app.W->aListLoad->trigger();
+    app.W->aListSave->trigger();
+    app.W->SpeedButtons[4]->click();
+    ASSERT_EQ(dialogs.choices.size(), 3u);
+    for (const FileChoice& c : dialogs.choices) {
+        EXPECT_EQ(c.filter, QStringLiteral("User list files (*.npl);;All files (*)"));
+        EXPECT_EQ(c.defaultSuffix, QStringLiteral("npl"));
+        EXPECT_EQ(c.folder, folder.path(QStringLiteral("NOTEPADS")));
+    }
+    EXPECT_EQ(dialogs.choices[0].caption, LangString(134));
+    EXPECT_EQ(dialogs.choices[1].caption, LangString(135));
+
+    // A list saved elsewhere: the next chooser starts there.
+    QDir(folder.dir()).mkpath(QStringLiteral("mine"));
+    markUserList(app, {Ev});
+    dialogs.saveNames = {folder.path(QStringLiteral("mine/words.npl"))};
+    app.W->SpeedButtons[5]->click();
+    EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("mine/words.npl"))));
+    app.W->aListLoad->trigger(); // cancelled: nothing changes
+    EXPECT_EQ(dialogs.choices.back().folder, folder.path(QStringLiteral("mine")));
+    EXPECT_EQ(marked(app, lmUserList), std::vector<int>{Ev});
+}
+
+TEST_F(Lists, TheSearchResultsSavedAsAListLoadBackAsTheUserList) {
+    App app(folder);
+    buildIndexes(app, 2);
+    markUserList(app, {Ev, Su});
+    // Part 1 (bal, su) off: its user-list marks are kept for it, but they are no search results.
+    app.W->SubDict1_SBClick(app.W->SubDictTSB[1]);
+    search(app, QStringLiteral("apple"));
+    ASSERT_EQ(rows(app), QStringList{"alma"});
+    const QString file = folder.path(QStringLiteral("NOTEPADS/found.npl"));
+    dialogs.saveNames = {file};
+    app.W->aListSave->trigger();
+
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    NotepadHeader header;
+    ASSERT_TRUE(ReadNotepadHeader(saved, header));
+    EXPECT_EQ(header.DictionaryNumber, 2);
+    EXPECT_EQ(header.PartEntryCounts[0], 8);
+    EXPECT_EQ(header.PartEntryCounts[1], 2);
+    EXPECT_EQ(saved.readAll(), QByteArray("\0\1\0\0\0\0\0\0"
+                                          "\0\0",
+                                          10));
+
+    app.W->aListClear->trigger();
+    dialogs.openNames = {file};
+    app.W->aListLoad->trigger();
+    EXPECT_EQ(app.V->ListMode, lmSearchList); // the list shown stays
+    app.W->SubDict1_SBClick(app.W->SubDictTSB[1]);
+    app.W->aViewUserList->trigger();
+    EXPECT_EQ(rows(app), QStringList{"alma"});
+}
+
+TEST_F(Lists, TheGameListIsSavedWithoutMarks) {
+    App app(folder);
+    markUserList(app, {Ev});
+    app.W->aViewGameList->trigger();
+    const QString file = folder.path(QStringLiteral("NOTEPADS/game.npl"));
+    dialogs.saveNames = {file};
+    app.W->SpeedButtons[5]->click();
+    EXPECT_EQ(folder.readFile(QStringLiteral("NOTEPADS/game.npl")).mid(NotepadHeaderSize),
+              QByteArray(10, '\0'));
+}
+
+TEST_F(Lists, AListOfAnotherDictionarySwitchesToItAndOneOfAnUninstalledDictionaryChangesNothing) {
+    App app(folder);
+    app.choose(9);
+    app.type(QStringLiteral("book"));
+    app.W->aListAdd->trigger();
+    dialogs.saveNames = {folder.path(QStringLiteral("NOTEPADS/english.npl"))};
+    app.W->aListSave->trigger();
+    app.W->aListClear->trigger();
+
+    app.choose(2);
+    app.W->aViewUserList->trigger();
+    markUserList(app, {Ev});
+    dialogs.openNames = {folder.path(QStringLiteral("NOTEPADS/english.npl"))};
+    app.W->aListLoad->trigger();
+    EXPECT_EQ(app.V->CurrentDictionary, 9);
+    EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 1);
+    EXPECT_EQ(app.V->ListMode, lmUserList);
+    EXPECT_EQ(rows(app), QStringList{"book"});
+
+    // The same list claiming dictionary 5, which is not installed; then a file too short to be a list.
+    QByteArray bytes = folder.readFile(QStringLiteral("NOTEPADS/english.npl"));
+    bytes[NotepadDictionaryNumberOffset] = 5;
+    folder.writeFile(QStringLiteral("NOTEPADS/five.npl"), bytes);
+    folder.writeFile(QStringLiteral("NOTEPADS/short.npl"), bytes.left(100));
+    app.choose(2);
+    for (const char* name : {"NOTEPADS/five.npl", "NOTEPADS/short.npl"}) {
+        dialogs.openNames = {folder.path(QString::fromLatin1(name))};
+        app.W->aListLoad->trigger();
+        EXPECT_EQ(app.V->CurrentDictionary, 2) << name;
+        EXPECT_EQ(rows(app), QStringList{"ev"}) << name;
+    }
+}
+
+TEST_F(Lists, SearchResultMarksFollowTheEntriesInMemory) {
+    App app(folder);
+    buildIndexes(app, 2);
+    search(app, QStringLiteral("honey"));
+    ASSERT_EQ(rows(app), QStringList{"bal"});
+    app.W->aViewFull->trigger();
+    app.W->SubDict1_SBClick(app.W->SubDictTSB[1]); // part 1 off: 8 entries, "bal" gone
+    ASSERT_EQ(app.V->EntryCounts(2), 8);
+    app.W->SpeedButtons[7]->click();
+    EXPECT_EQ(app.V->ListMode, lmSearchList);
+    EXPECT_TRUE(rows(app).isEmpty());
+    EXPECT_EQ(app.V->ListMarks(lmSearchList, 2)->size(), 8u);
+    app.W->SubDict1_SBClick(app.W->SubDictTSB[1]);
+    EXPECT_EQ(rows(app), QStringList{"bal"});
+    EXPECT_EQ(app.V->ListMarks(lmSearchList, 2)->size(), 10u);
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+// Full-text search and indexing driven through the main window: the index check and its question,
+// builds (with a part switched off, into a read-only folder, cut short by the end of the program),
+// searches shown as the search-result list with their hits highlighted, cancelled searches, and
+// the end of a search that waits for a modal window.
+#include "searchfixture.h"
+
+#include "app/findex.h"
+#include "app/fsearch.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include <thread>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
+using namespace apptest;
+
+namespace {
+
+using Search = MainWindowTest;
+
+// The headwords of the rows of the list in force.
+QStringList rows(App& app) {
+    QStringList out;
+    for (int r = 0; r < app.grid()->RowCount(); ++r) {
+        QString text;
+        bool marked = false;
+        if (app.W->Frame11->RowText(r, text, marked)) out << text;
+    }
+    return out;
+}
+
+// The article's texts, highlighted ones in brackets.
+QString shownArticle(App& app) {
+    QStringList parts;
+    for (const TItem& item : app.W->Frame21->ArticleView1->ItemList())
+        if (!item.Text.isEmpty())
+            parts << (item.Info.Highlighted ? QLatin1Char('[') + item.Text + QLatin1Char(']') : item.Text);
+    return parts.join(QLatin1Char('|'));
+}
+
+TEST_F(Search, TheIndexCheckAsksOnlyForMissingFilesAndLoadsTheDictionaryFirst) {
+    App app(folder);
+    const QString question = LangString(304) + QLatin1Char('|') + LangString(303);
+    struct Case {
+        const char* name;
+        QStringList present;
+        bool result;
+        bool asked;
+    };
+    const QStringList all = {"vcl_ae000.tib", "vcl_ae000.ID2", "vcl_ae000.ID3",
+                             "vcl_ae001.tib", "vcl_ae001.ID2", "vcl_ae001.ID3"};
+    const std::vector<Case> cases = {
+        {"no index", {}, false, true},
+        {"one part's positions missing", all.mid(0, 5), false, true},
+        {"one part's main file missing", all.mid(1), false, true},
+        {"every file", all, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : indexFiles())
+            QFile::remove(folder.path(QStringLiteral("DICT/INDEX/") + f));
+        for (const QString& f : c.present)
+            folder.writeFile(QStringLiteral("DICT/INDEX/") + f, {});
+        dialogs.questions.clear();
+        EXPECT_EQ(app.W->CheckIndexFiles(2), c.result);
+        EXPECT_EQ(dialogs.questions, c.asked ? QStringList{question} : QStringList{});
+        EXPECT_FALSE(app.W->IndexingRunning()); // the question was answered Cancel
+    }
+    // A dictionary that is not installed has nothing to index and nothing to search.
+    dialogs.questions.clear();
+    EXPECT_FALSE(app.W->CheckIndexFiles(1));
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+
+    // A dictionary whose entries are not loaded is loaded first.
+    app.V->Dictionaries[9].Loaded = 0;
+    EXPECT_FALSE(app.W->CheckIndexFiles(9));
+    EXPECT_EQ(app.V->Dictionaries[9].Loaded, 1);
+    EXPECT_EQ(app.W->PendingIndexJobs.size(), 1u);
+}
+
+TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearching) {
+    App app(folder);
+    app.type(QStringLiteral("ev"));
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Cancel}) {
+        dialogs.answers = {answer};
+        app.W->SpeedButtons[6]->click();
+        EXPECT_FALSE(app.W->IndexingRunning());
+        EXPECT_FALSE(app.W->SearchRunning);
+        EXPECT_TRUE(indexFiles().isEmpty());
+    }
+    EXPECT_EQ(dialogs.questions.size(), 2);
+
+    // Yes: only part 1's index was missing; its build runs in the indexing window.
+    buildIndexes(app, 2);
+    ASSERT_EQ(indexFiles().size(), 6);
+    for (const char* f : {"vcl_ae001.tib", "vcl_ae001.ID2", "vcl_ae001.ID3"})
+        QFile::remove(folder.path(QStringLiteral("DICT/INDEX/") + QLatin1String(f)));
+    const QDateTime part0 = QFileInfo(folder.path(QStringLiteral("DICT/INDEX/vcl_ae000.ID3"))).lastModified();
+    dialogs.answers = {QMessageBox::Yes};
+    app.W->aToolsIdxSearch->trigger();
+    ASSERT_TRUE(app.W->IndexingRunning());
+    auto* form = app.W->findChild<TIndexingForm*>(QStringLiteral("IndexingForm"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QProgressBar*>(QStringLiteral("Gauge1"))->maximum(), 300);
+    ASSERT_TRUE(waitUntil([&] { return !app.W->IndexingRunning(); }));
+    EXPECT_EQ(indexFiles().size(), 6);
+    EXPECT_EQ(QFileInfo(folder.path(QStringLiteral("DICT/INDEX/vcl_ae000.ID3"))).lastModified(), part0);
+    // The search that led to the question is not started; the next one runs.
+    EXPECT_EQ(app.V->ListMode, lmFull);
+    EXPECT_FALSE(app.W->aViewSearchList->isEnabled());
+    QTest::keyClick(app.W->TntEdit1, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    EXPECT_EQ(app.V->ListMode, lmSearchList);
+    EXPECT_EQ(dialogs.questions.size(), 4);
+}
+
+TEST_F(Search, ATwoWordSearchShowsTheResultListWithTheHitsHighlighted) {
+    App app(folder);
+    buildIndexes(app, 2);
+    app.type(QStringLiteral("alma apple"));
+    app.W->SpeedButtons[6]->click();
+    ASSERT_TRUE(app.W->SearchRunning);
+    EXPECT_FALSE(app.W->SpeedButtons[6]->isEnabled());
+    EXPECT_FALSE(app.W->aToolsIdxSearch->isEnabled());
+    auto* form = app.W->findChild<TSearchForm*>(QStringLiteral("SearchForm"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->isWindow());
+    // A second search while one runs is refused.
+    app.W->SearchInIndex(2, QStringLiteral("tea"));
+    EXPECT_EQ(app.W->SearchText, QStringLiteral("alma apple"));
+    fireTimer(form, "Timer1");
+    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+
+    EXPECT_EQ(app.V->ListMode, lmSearchList);
+    EXPECT_TRUE(app.W->aViewSearchList->isChecked());
+    EXPECT_TRUE(app.W->SpeedButtons[7]->isChecked());
+    EXPECT_TRUE(app.W->SpeedButtons[7]->isEnabled());
+    EXPECT_TRUE(app.W->SpeedButtons[6]->isEnabled());
+    EXPECT_EQ(rows(app), QStringList{"alma"});
+    EXPECT_EQ(shownArticle(app), QStringLiteral("[alma]|[apple]"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^items: 1 time:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\d$"))
+                    .match(app.W->Label1->text())
+                    .hasMatch())
+        << app.W->Label1->text().toStdString();
+    EXPECT_FALSE(app.W->Label1->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return app.W->findChild<TSearchForm*>() == nullptr; }));
+
+    // A query without results still shows the (empty) result list.
+    search(app, QStringLiteral("apple tea"));
+    EXPECT_EQ(app.V->ListMode, lmSearchList);
+    EXPECT_EQ(app.W->Label1->text().left(9), QStringLiteral("items: 0 "));
+    EXPECT_TRUE(app.W->SpeedButtons[7]->isEnabled());
+    EXPECT_TRUE(app.V->FilterList.empty());
+    EXPECT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
+}
+
+TEST_F(Search, TheEntryPanesSearchItemSearchesTheFirstLineOfTheWord) {
+    App app(folder);
+    buildIndexes(app, 2);
+    PopupWord = QStringLiteral("honey\r\nwater");
+    app.W->Frame21->TntMenuItem5->trigger();
+    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("honey"));
+    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    EXPECT_EQ(rows(app), QStringList{"bal"});
+    EXPECT_EQ(shownArticle(app), QStringLiteral("bal|[honey]"));
+
+    PopupWord = QStringLiteral("house");
+    app.W->Frame21->Searchwordindictionaries1->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    EXPECT_EQ(rows(app), QStringList{"ev"});
+}
+
+TEST_F(Search, ACancelledSearchKeepsThePreviousResultsMarksAndList) {
+    App app(folder);
+    buildIndexes(app, 2);
+    search(app, QStringLiteral("apple"));
+    ASSERT_EQ(rows(app), QStringList{"alma"});
+    app.W->aViewFull->trigger();
+    const SearchResultsArray before = app.V->SearchResults[2];
+
+    // Cancelled before the worker could start.
+    app.W->SearchInIndex(2, QStringLiteral("tea"));
+    auto* form = app.W->findChild<TSearchForm*>(QStringLiteral("SearchForm"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->close());
+    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    EXPECT_EQ(app.V->ListMode, lmFull);
+    EXPECT_EQ(app.V->SearchResults[2].size(), before.size());
+    EXPECT_TRUE(app.W->aViewFull->isChecked());
+
+    // Cancelled with Esc, whether the worker is still searching or already done: the window
+    // only closes when the worker has ended, and nothing of the run is shown. (A worker held up
+    // inside the search is cancelled in test_fsearch.)
+    app.W->SearchInIndex(2, QStringLiteral("water"));
+    form = app.W->findChild<TSearchForm*>(QStringLiteral("SearchForm"));
+    ASSERT_NE(form, nullptr);
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    EXPECT_EQ(app.V->ListMode, lmFull);
+    app.W->aViewSearchList->trigger();
+    EXPECT_EQ(rows(app), QStringList{"alma"});
+}
+
+TEST_F(Search, TheEndOfASearchWaitsForAModalWindowToClose) {
+    App app(folder);
+    buildIndexes(app, 2);
+    QDialog modal(app.W.get());
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.open();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    app.W->SearchInIndex(2, QStringLiteral("apple"));
+    auto* form = app.W->findChild<TSearchForm*>(QStringLiteral("SearchForm"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return form->SearchFinished(); }));
+    fireTimer(app.W.get(), "EndOfSearchTimer");
+    EXPECT_TRUE(app.W->SearchRunning);
+    EXPECT_EQ(app.V->ListMode, lmFull);
+    EXPECT_EQ(rows(app).size(), 10);
+
+    modal.close();
+    fireTimer(app.W.get(), "EndOfSearchTimer");
+    EXPECT_FALSE(app.W->SearchRunning);
+    EXPECT_EQ(app.V->ListMode, lmSearchList);
+    EXPECT_EQ(rows(app), QStringList{"alma"});
+}
+
+TEST_F(Search, AResultInAnotherDictionarySwitchesTheChooserToIt) {
+    App app(folder);
+    buildIndexes(app, 9);
+    app.W->SearchInIndex(9, QStringLiteral("kniga"));
+    ASSERT_EQ(app.V->CurrentDictionary, 2);
+    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    EXPECT_EQ(app.V->CurrentDictionary, 9);
+    EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 1);
+    EXPECT_EQ(rows(app), QStringList{"book"});
+
+    // Back in a dictionary without results the list drops to all entries.
+    app.choose(2);
+    EXPECT_EQ(app.V->ListMode, lmFull);
+    EXPECT_TRUE(app.W->aViewFull->isChecked());
+    EXPECT_FALSE(app.W->SpeedButtons[7]->isEnabled());
+    app.choose(9);
+    EXPECT_TRUE(app.W->SpeedButtons[7]->isEnabled());
+}
+
+TEST_F(Search, APartSwitchedOffIsIndexedWithItsOwnEntries) {
+    App app(folder);
+    app.W->SubDict1_SBClick(app.W->SubDictTSB[1]); // part 1 off
+    ASSERT_EQ(app.V->EntryCounts(2), 8);
+    buildIndexes(app, 2);
+    EXPECT_GT(QFileInfo(folder.path(QStringLiteral("DICT/INDEX/vcl_ae001.tib"))).size(), 0);
+
+    // Its words are found, but its entries are not in the list while it is off.
+    search(app, QStringLiteral("water"));
+    EXPECT_EQ(app.V->SearchResults[2].size(), 1u);
+    EXPECT_TRUE(rows(app).isEmpty());
+    app.W->SubDict1_SBClick(app.W->SubDictTSB[1]); // on again: the list follows
+    app.W->aViewSearchList->trigger();
+    EXPECT_EQ(rows(app), QStringList{"su"});
+    EXPECT_EQ(shownArticle(app), QStringLiteral("su|[water]"));
+}
+
+// The index folder turned read-only for the object's life, for root as well (see test_findex).
+class ReadOnlyIndexFolder {
+public:
+    explicit ReadOnlyIndexFolder(const QString& path) : path_(QFile::encodeName(path)) {
+        ::chmod(path_.constData(), 0555);
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~ReadOnlyIndexFolder() {
+        if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+        ::chmod(path_.constData(), 0755);
+    }
+
+private:
+    QByteArray path_;
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
+
+TEST_F(Search, AFailedBuildLeavesNoFileAndTheNextSearchAsksAgain) {
+    App app(folder);
+    {
+        ReadOnlyIndexFolder readOnly(folder.path(QStringLiteral("DICT/INDEX")));
+        buildIndexes(app, 2);
+    }
+    EXPECT_TRUE(indexFiles().isEmpty()) << indexFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("DICT")))
+                    .entryList(QDir::Files)
+                    .filter(QStringLiteral(".TMP"))
+                    .isEmpty());
+    EXPECT_TRUE(app.W->findChildren<TIndexingForm*>().isEmpty() ||
+                waitUntil([&] { return app.W->findChildren<TIndexingForm*>().isEmpty(); }));
+    dialogs.questions.clear();
+    app.W->SearchInIndex(2, QStringLiteral("apple"));
+    EXPECT_EQ(dialogs.questions.size(), 1);
+}
+
+// Files of an index that is neither complete nor absent, or left over from a build.
+QStringList halfWritten(const QStringList& files) {
+    QStringList out;
+    for (const QString& f : files)
+        if (!f.endsWith(QLatin1String(".tib")) && !f.endsWith(QLatin1String(".ID2")) &&
+            !f.endsWith(QLatin1String(".ID3")))
+            out << f;
+    for (const QString& stem : {QStringLiteral("vcl_ae000"), QStringLiteral("vcl_ae001")}) {
+        const int n = int(files.filter(stem).size());
+        if (n != 0 && n != 3) out << stem;
+    }
+    return out;
+}
+
+TEST_F(Search, ClosingTheMainWindowStopsABuildAndASearchCleanly) {
+    {
+        App app(folder);
+        // The build waits on part 0's articles until the window is closing.
+        Gate gate(folder.path(QStringLiteral("DICT/vcl_ae000.wbf")));
+        dialogs.answers = {QMessageBox::Yes};
+        app.W->SearchInIndex(2, QStringLiteral("x"));
+        ASSERT_TRUE(app.W->IndexingRunning());
+        std::atomic<bool> closed{false};
+        std::thread opener([&] { gate.openWhenRead(closed); });
+        app.W->close();
+        app.W->FormDestroy();
+        closed = true;
+        opener.join();
+        EXPECT_FALSE(app.W->IndexingRunning());
+    }
+    EXPECT_TRUE(halfWritten(indexFiles()).isEmpty()) << indexFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"))));
+
+    {
+        App app(folder);
+        buildIndexes(app, 2);
+        app.W->SearchInIndex(2, QStringLiteral("water"));
+        ASSERT_TRUE(app.W->SearchRunning);
+        app.W->close();
+        app.W->FormDestroy();
+        EXPECT_FALSE(app.W->SearchRunning);
+        EXPECT_EQ(app.V->ListMode, lmFull);
+    }
+}
+
+} // namespace
