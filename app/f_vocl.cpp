@@ -1,14 +1,19 @@
 #include "app/f_vocl.h"
 
+#include "app/dialogs.h"
 #include "app/fabout.h"
 #include "app/fgame.h"
+#include "app/findex.h"
 #include "app/foptions.h"
 #include "app/frmlist.h"
 #include "app/frmredt.h"
+#include "app/fsearch.h"
 #include "app/ftitle.h"
 #include "app/helprouter.h"
 #include "app/icons.h"
+#include "app/idx_thrd.h"
 #include "app/program.h"
+#include "app/src_thrd.h"
 #include "app/tntedit.h"
 #include "articleview/ArticleView.h"
 #include "articleview/WClipbrd.h"
@@ -16,6 +21,7 @@
 #include "engine/gamedata.h"
 #include "engine/vocldata.h"
 #include "foundation/AlphaCnv.h"
+#include "foundation/RecFiles.h"
 #include "foundation/codepages.h"
 #include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
@@ -29,12 +35,13 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -44,6 +51,7 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -349,6 +357,9 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     TntControlBar1->setObjectName(QStringLiteral("TntControlBar1"));
     TntControlBar1->setProperty("HelpContext", 3);
     column->addWidget(TntControlBar1);
+    Label1 = new QLabel(TntControlBar1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->hide();
 
     Splitter1 = new QSplitter(Qt::Horizontal, central);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -397,9 +408,15 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     connect(Frame21->TntMenuItem1, &QAction::triggered, this, [this] { servSetClipBoardExecute(); });
     connect(Frame21->TntMenuItem4, &QAction::triggered, this, [this] { servSearchInListExecute(); });
     connect(Frame21->TntMenuItem2, &QAction::triggered, this, [this] { servSearchInListExecute(); });
-    // Full-text search lands with the search window.
-    Frame21->TntMenuItem5->setEnabled(false);
-    Frame21->Searchwordindictionaries1->setEnabled(false);
+    connect(Frame21->TntMenuItem5, &QAction::triggered, this, [this] { servIdxSearchExecute(); });
+    connect(Frame21->Searchwordindictionaries1, &QAction::triggered, this,
+            [this] { servIdxSearchExecute(); });
+
+    EndOfSearchTimer = new QTimer(this);
+    EndOfSearchTimer->setObjectName(QStringLiteral("EndOfSearchTimer"));
+    EndOfSearchTimer->setSingleShot(true);
+    EndOfSearchTimer->setInterval(100);
+    connect(EndOfSearchTimer, &QTimer::timeout, this, [this] { searchFinished(); });
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) AppActivating();
@@ -530,17 +547,21 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     connect(aEditCopy, &QAction::triggered, this, [this] { aEditCopyExecute(); });
     connect(aEditPaste, &QAction::triggered, this, [this] { aEditPasteExecute(); });
     connect(aEditSelectAll, &QAction::triggered, this, [this] { aEditSelectAllExecute(); });
-    connect(aViewFull, &QAction::triggered, this, [this] {
-        SpeedButtons[0]->setChecked(true);
-        SpeedButton1Click(lmFull);
+    // The list buttons show these four actions: one exclusive group checks the list in force.
+    connect(aViewFull, &QAction::triggered, this, [this] { SpeedButton1Click(lmFull); });
+    connect(aViewUserList, &QAction::triggered, this, [this] { SpeedButton1Click(lmUserList); });
+    connect(aViewGameList, &QAction::triggered, this, [this] { SpeedButton1Click(lmGameList); });
+    connect(aViewSearchList, &QAction::triggered, this, [this] { SpeedButton1Click(lmSearchList); });
+    connect(aListAdd, &QAction::triggered, this, [this] {
+        if (V.ListMode() == lmFull && Grid()->Row() >= 0) Frame11->AddToList(Grid()->Row(), 2);
     });
-    connect(aViewUserList, &QAction::triggered, this, [this] {
-        SpeedButtons[1]->setChecked(true);
-        SpeedButton1Click(lmUserList);
+    connect(aListRemove, &QAction::triggered, this, [this] {
+        if (V.ListMode() <= lmUserList && Grid()->Row() >= 0) Frame11->AddToList(Grid()->Row(), 1);
     });
-    connect(aListAdd, &QAction::triggered, this, [this] { Frame11->AddToList(Grid()->Row(), 2); });
-    connect(aListRemove, &QAction::triggered, this, [this] { Frame11->AddToList(Grid()->Row(), 1); });
-    connect(aListClear, &QAction::triggered, this, [this] { SpeedButton3Click(); });
+    connect(aListClear, &QAction::triggered, this, [this] { SpeedButtons[3]->click(); });
+    connect(aListLoad, &QAction::triggered, this, [this] { SpeedButtons[4]->click(); });
+    connect(aListSave, &QAction::triggered, this, [this] { SpeedButtons[5]->click(); });
+    connect(aToolsIdxSearch, &QAction::triggered, this, [this] { aToolsIdxSearchExecute(); });
     connect(aViewToolbarVisible, &QAction::triggered, this, [this] { aViewToolbarVisibleExecute(); });
     connect(aViewDictLineVisible, &QAction::triggered, this, [this] { aViewDictLineVisibleExecute(); });
     connect(Help1, &QAction::triggered, this, [this] { Help1Click(); });
@@ -549,11 +570,10 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     connect(aToolsOptions, &QAction::triggered, this, [this] { aToolsOptionsExecute(); });
     connect(servSetClipBoard, &QAction::triggered, this, [this] { servSetClipBoardExecute(); });
     connect(servSearchInList, &QAction::triggered, this, [this] { servSearchInListExecute(); });
+    connect(servIdxSearch, &QAction::triggered, this, [this] { servIdxSearchExecute(); });
 
-    // The windows of these commands (search, list files) are not built yet.
     connect(aToolsGame, &QAction::triggered, this, [this] { aToolsGameExecute(); });
-    for (QAction* a : {aViewGameList, aListLoad, aListSave, aToolsIdxSearch, servIdxSearch})
-        a->setEnabled(false);
+    // The search results are there only after a search.
     aViewSearchList->setEnabled(false);
     addActions({servSetClipBoard, servSearchInList, servIdxSearch});
 }
@@ -571,8 +591,6 @@ void TZorvalinAzeriDictionaries::buildToolbars() {
                                    ToolbarIcon::Search,    ToolbarIcon::SearchResults, ToolbarIcon::Game,
                                    ToolbarIcon::Options,   ToolbarIcon::Help};
     const int tags[11] = {0, 1, 2, 0, 0, 0, 0, 3, 0, 0, 0};
-    auto* listGroup = new QButtonGroup(this);
-    listGroup->setExclusive(true);
     for (int i = 0; i < 11; ++i) {
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(QStringLiteral("TntSpeedButton%1").arg(i + 1));
@@ -585,19 +603,21 @@ void TZorvalinAzeriDictionaries::buildToolbars() {
         ToolBar1->Append(b, ButtonSide);
         if (i == 2 || i == 5 || i == 7) ToolBar1->AppendDivider();
     }
-    for (int i : {0, 1, 2, 7}) {
-        SpeedButtons[size_t(i)]->setCheckable(true);
-        listGroup->addButton(SpeedButtons[size_t(i)]);
+    // The list buttons carry the View menu's list actions, whose group keeps one of them checked.
+    const std::pair<int, QAction*> listButtons[4] = {
+        {0, aViewFull}, {1, aViewUserList}, {2, aViewGameList}, {7, aViewSearchList}};
+    for (const auto& [i, action] : listButtons) {
+        action->setIcon(SpeedButtons[size_t(i)]->icon());
+        action->setIconVisibleInMenu(false);
+        SpeedButtons[size_t(i)]->setDefaultAction(action);
     }
-    SpeedButtons[0]->setChecked(true);
-    connect(SpeedButtons[0], &QToolButton::clicked, this, [this] { SpeedButton1Click(lmFull); });
-    connect(SpeedButtons[1], &QToolButton::clicked, this, [this] { SpeedButton1Click(lmUserList); });
     connect(SpeedButtons[3], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButtons[4], &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    connect(SpeedButtons[5], &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
+    connect(SpeedButtons[6], &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
     connect(SpeedButtons[8], &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButtons[9], &QToolButton::clicked, this, [this] { aToolsOptionsExecute(); });
     connect(SpeedButtons[10], &QToolButton::clicked, this, [this] { Help1Click(); });
-    for (int i : {2, 4, 5, 6, 7})
-        SpeedButtons[size_t(i)]->setEnabled(false);
 
     for (int i = 0; i < 12; ++i) {
         auto* b = new QToolButton(ToolBar2);
@@ -693,7 +713,7 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
         DictGroupsCB->setCurrentIndex(i);
         ComboBox1Change();
     }
-    aViewFull->setChecked(true);
+    UpdateListActions();
     RefreshVoclScreen(0);
 
     TntEdit1->setText(SystemOptions.CurrentBoxWord);
@@ -753,6 +773,7 @@ void TZorvalinAzeriDictionaries::WMCloseVocl() {
 void TZorvalinAzeriDictionaries::FormDestroy() {
     if (Destroyed) return;
     Destroyed = true;
+    stopWorkers();
     if (endpoint_) endpoint_->Close();
     SetSystemOptions();
     V.CloseDictionaries();
@@ -797,7 +818,7 @@ void TZorvalinAzeriDictionaries::RestoreSystemOptions() {
 
     const int group = SystemOptions.CurrentLangGroup;
     V.SetCurrentDictionary(group >= 1 && group <= V.DictionaryCount ? group : 1);
-    SpeedButtons[0]->setChecked(true);
+    aViewFull->setChecked(true);
     SystemOptions.CurrentLangGroup = V.CurrentDictionary();
 }
 
@@ -900,6 +921,9 @@ void TZorvalinAzeriDictionaries::LangRemake() {
     for (int i = 0; i < 10; ++i)
         SpeedButtons[size_t(i)]->setToolTip(LangHint(hints[i]));
     HelpRouter1->HelpFile = HelpFileName(CurrentLang);
+    // The list buttons take their hints from their actions.
+    for (QAction* a : {aViewFull, aViewUserList, aViewGameList, aViewSearchList})
+        a->setToolTip(LangHint(a->property("Tag").toInt()));
 }
 
 void TZorvalinAzeriDictionaries::aEditCopyExecute() {
@@ -1056,20 +1080,12 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
 
     if (V.EntryCounts(d) > 0 && SystemOptions.SynchronizeLayout) ActivateDictionaryLayout(V, d);
 
-    if (!V.SearchResults(d).empty()) {
-        SpeedButtons[7]->setEnabled(true);
-        aViewSearchList->setEnabled(true);
-    } else {
-        SpeedButtons[7]->setEnabled(false);
-        aViewSearchList->setEnabled(false);
-        if (V.ListMode() == lmSearchList) {
-            V.SetListMode(lmFull);
-            if (FollowInputWord) {
-                SpeedButtons[0]->setChecked(true);
-                aViewFull->setChecked(true);
-            }
-        }
-    }
+    // The search-results button (it shows aViewSearchList) is enabled exactly with results.
+    aViewSearchList->setEnabled(!V.SearchResults(d).empty());
+    if (V.SearchResults(d).empty() && V.ListMode() == lmSearchList) V.SetListMode(lmFull);
+    if (V.ListMode() == lmGameList) BuildGameAutoList();
+    if (V.ListMode() == lmSearchList) V.MarkSearchResults(d);
+    UpdateListActions();
 
     const QList<QAction*> items = Dictionariesgroup1->actions();
     if (index < items.size()) items[index]->setChecked(true);
@@ -1116,9 +1132,12 @@ void TZorvalinAzeriDictionaries::ReloadVocl(int Number) {
 // Lists
 
 void TZorvalinAzeriDictionaries::SpeedButton1Click(int tag) {
-    V.SetListMode(std::uint8_t(tag & 0xFF));
-    if (V.ListMode() == lmFull) aViewFull->setChecked(true);
-    if (V.ListMode() == lmUserList) aViewUserList->setChecked(true);
+    const std::uint8_t mode = std::uint8_t(tag & 0xFF);
+    // The list to show follows the entries in memory now, whatever changed since it was made.
+    if (mode == lmGameList) BuildGameAutoList();
+    if (mode == lmSearchList) V.MarkSearchResults(V.CurrentDictionary());
+    V.SetListMode(mode);
+    UpdateListActions();
     FormActivate();
     RefreshVoclScreen(0);
     TntEdit1Change();
@@ -1128,6 +1147,182 @@ void TZorvalinAzeriDictionaries::SpeedButton3Click() {
     V.ClearListMarks(lmUserList, V.CurrentDictionary());
     if (V.ListMode() == lmUserList) Grid()->SetRowCount(int(V.FilterList().size()));
     Grid()->viewport()->update();
+}
+
+void TZorvalinAzeriDictionaries::UpdateListActions() {
+    const QList<QAction*> modes = ListItems->actions();
+    if (V.ListMode() < modes.size()) modes[V.ListMode()]->setChecked(true);
+    aListAdd->setEnabled(V.ListMode() == lmFull);
+    aListRemove->setEnabled(V.ListMode() <= lmUserList);
+    SpeedButtons[6]->setEnabled(!SearchRunning);
+    aToolsIdxSearch->setEnabled(!SearchRunning);
+}
+
+namespace {
+
+FileChoice listFileChoice(const QString& caption, const QString& folder) {
+    QString c = caption;
+    c.remove(QLatin1Char('&'));
+    return {c, folder, QStringLiteral("User list files (*.npl);;All files (*)"), QStringLiteral("npl")};
+}
+
+} // namespace
+
+void TZorvalinAzeriDictionaries::SpeedButton7Click() {
+    if (ListFolder.isEmpty())
+        ListFolder = filecase::ResolveFileCase(SystemOptions.MainSystemDir + QStringLiteral("NOTEPADS"));
+    const QString file =
+        UserDialogs::current().openFileName(this, listFileChoice(LangString(134), ListFolder));
+    if (file.isEmpty()) return;
+    ListFolder = QFileInfo(file).absolutePath();
+    const int n = V.LoadNotepad(V.CurrentDictionary(), file, false);
+    if (n != V.CurrentDictionary()) {
+        const auto at = std::find(ChooserDictionaries.begin(), ChooserDictionaries.end(), n);
+        if (at != ChooserDictionaries.end()) {
+            DictGroupsCB->setCurrentIndex(int(at - ChooserDictionaries.begin()));
+            ComboBox1Change();
+        }
+    }
+    if (V.ListMode() == lmUserList) Grid()->SetRowCount(int(V.FilterList().size()));
+    Grid()->viewport()->update();
+}
+
+void TZorvalinAzeriDictionaries::SpeedButton8Click() {
+    if (ListFolder.isEmpty())
+        ListFolder = filecase::ResolveFileCase(SystemOptions.MainSystemDir + QStringLiteral("NOTEPADS"));
+    const QString file =
+        UserDialogs::current().saveFileName(this, listFileChoice(LangString(135), ListFolder));
+    if (file.isEmpty()) return;
+    ListFolder = QFileInfo(file).absolutePath();
+    const int d = V.CurrentDictionary();
+    // The game list and the search results are saved as a user list of their own marks; entries
+    // without a mark are written as 0.
+    const int list =
+        V.ListMode() == lmGameList || V.ListMode() == lmSearchList ? int(V.ListMode()) : int(lmUserList);
+    const NotepadARRAY* held = V.ListMarks(list, d);
+    if (!held) return;
+    NotepadARRAY marks = *held;
+    marks.resize(size_t(V.EntryCounts(d)), 0);
+    if (list == lmUserList)
+        V.SaveNotepad(d, marks, file);
+    else
+        WriteWholeFile(BuildNotepadBytes(d, *V.Tables(d), marks, NotepadBlocks{}), WritablePath(file));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Full-text search and indexing
+
+void TZorvalinAzeriDictionaries::SpeedButton9Click() {
+    SearchInIndex(V.CurrentDictionary(), WideTrim(TntEdit1->text()));
+}
+
+void TZorvalinAzeriDictionaries::aToolsIdxSearchExecute() {
+    SpeedButtons[6]->click();
+}
+
+bool TZorvalinAzeriDictionaries::CheckIndexFiles(int Dict) {
+    if (!V.IsDictionaryNumber(Dict)) return false;
+    DictionaryDescriptor& desc = V.Dictionaries[size_t(Dict)];
+    if (desc.Loaded == 0) V.LoadDictionary(Dict, desc.EnabledParts);
+    if (desc.Loaded == 0) return false;
+    PendingIndexJobs = MissingIndexJobs(V, Dict);
+    if (PendingIndexJobs.empty()) return true;
+    DoIndexing(Dict);
+    return false;
+}
+
+void TZorvalinAzeriDictionaries::DoIndexing(int) {
+    if (IndexingRunning()) return;
+    if (UserDialogs::current().askYesNoCancel(this, LangString(304), LangString(303)) != QMessageBox::Yes)
+        return;
+    std::vector<IndexJobRequest> jobs;
+    for (const IndexingInternalRecord& job : PendingIndexJobs)
+        jobs.push_back(BuildIndexJob(V, job));
+    IndexingForm = new TIndexingForm(this, std::move(jobs));
+    connect(IndexingForm, &TIndexingForm::Done, this, [this] { EndOfIndexing(); });
+    IndexingForm->FormCreate();
+}
+
+void TZorvalinAzeriDictionaries::EndOfIndexing() {
+    if (IndexingForm) {
+        IndexingForm->hide();
+        IndexingForm->deleteLater();
+    }
+    IndexingForm = nullptr;
+    activateWindow();
+}
+
+void TZorvalinAzeriDictionaries::SearchInIndex(int Dict, const QString& Text) {
+    if (!CheckIndexFiles(Dict) || SearchRunning) return;
+    SearchStartTime.start();
+    SearchText = Text;
+    if (SearchText.isEmpty()) return;
+    SearchRunning = true;
+    SearchDictionary = Dict;
+    UpdateListActions();
+    SearchForm = new TSearchForm(this, BuildSearchRequest(V, Dict, Text));
+    connect(SearchForm, &TSearchForm::Done, this, [this] { searchFinished(); });
+    SearchForm->FormCreate();
+}
+
+void TZorvalinAzeriDictionaries::searchFinished() {
+    // What the end of a search changes waits until no modal window (a dialog, a file chooser) is
+    // open above the main window.
+    if (QApplication::activeModalWidget()) {
+        EndOfSearchTimer->start();
+        return;
+    }
+    EndOfSearch(SearchDictionary);
+}
+
+void TZorvalinAzeriDictionaries::EndOfSearch(int Dict) {
+    TSearchForm* form = SearchForm;
+    SearchOutcome outcome;
+    bool shown = false;
+    if (form) {
+        shown = !form->Cancelled() && !form->Failed();
+        outcome = form->TakeOutcome();
+    }
+    if (shown && !outcome.Cancelled && V.IsDictionaryNumber(Dict)) {
+        V.SetSearchResults(Dict, std::move(outcome.Results));
+        if (Dict != V.CurrentDictionary()) {
+            const auto at = std::find(ChooserDictionaries.begin(), ChooserDictionaries.end(), Dict);
+            if (at != ChooserDictionaries.end())
+                DictGroupsCB->setCurrentIndex(int(at - ChooserDictionaries.begin()));
+            V.SetCurrentDictionary(Dict);
+        }
+        V.SetListMode(lmSearchList);
+        FollowInputWord = false;
+        ComboBox1Change();
+        FollowInputWord = true;
+        aViewSearchList->setEnabled(true);
+        SpeedButton1Click(lmSearchList);
+    }
+    if (form) {
+        form->hide();
+        form->deleteLater();
+        activateWindow();
+    }
+    SearchForm = nullptr;
+    SearchRunning = false;
+    UpdateListActions();
+    const int items = int(V.SearchResults(V.CurrentDictionary()).size());
+    Label1->setText(SearchStatusText(items, SearchStartTime.isValid() ? SearchStartTime.elapsed() : 0));
+}
+
+void TZorvalinAzeriDictionaries::stopWorkers() {
+    // A running worker is cancelled and waited for before anything it could touch is saved or
+    // freed; a cancelled index build removes its unfinished files as it stops.
+    EndOfSearchTimer->stop();
+    if (SearchForm) {
+        SearchForm->Abort();
+        delete SearchForm;
+    }
+    if (IndexingForm) {
+        IndexingForm->Abort();
+        delete IndexingForm;
+    }
+    SearchRunning = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1152,7 +1347,9 @@ void TZorvalinAzeriDictionaries::aToolsGameExecute() {
 
 void TZorvalinAzeriDictionaries::BuildGameAutoList() {
     NotepadARRAY marks;
-    if (!games_->BuildAutoList(WholeDictionarySource(V), marks)) return;
+    // A game list that cannot be built (no entries, no pictures) is empty.
+    if (!games_->BuildAutoList(WholeDictionarySource(V), marks))
+        marks.assign(size_t(V.EntryCounts(V.CurrentDictionary())), 0);
     V.SetListMarks(lmGameList, V.CurrentDictionary(), std::move(marks));
 }
 
@@ -1167,7 +1364,14 @@ void TZorvalinAzeriDictionaries::servSearchInListExecute() {
     QString t = PopupWord;
     const qsizetype cr = t.indexOf(QLatin1Char('\r'));
     if (cr >= 0) t.truncate(cr);
-    SpeedButtons[0]->setChecked(true);
     SpeedButton1Click(lmFull);
     TntEdit1->setText(t);
+}
+
+void TZorvalinAzeriDictionaries::servIdxSearchExecute() {
+    QString t = PopupWord;
+    const qsizetype cr = t.indexOf(QLatin1Char('\r'));
+    if (cr >= 0) t.truncate(cr);
+    TntEdit1->setText(t);
+    SearchInIndex(V.CurrentDictionary(), t);
 }

@@ -2,8 +2,12 @@
 // The main window of the dictionary program: toolbars with the part buttons and the dictionary
 // chooser, the word list, the entry pane and the input box; the menus and their commands; the
 // lookup road; saving and restoring the window's state.
+#include "engine/textidx.h"
+
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
@@ -19,11 +23,14 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QTimer;
 class QToolButton;
 class TDrawGrid;
 class GameData;
 class TFrame1;
 class TFrame2;
+class TIndexingForm;
+class TSearchForm;
 class TGameForm;
 class TOptionsForm;
 class TTitleForm;
@@ -156,6 +163,20 @@ public:
     // ---- Lists ---------------------------------------------------------------------------------
     void SpeedButton1Click(int tag);
     void SpeedButton3Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    // Enables and checks the list and search commands from the state in force (no scan).
+    void UpdateListActions();
+
+    // ---- Full-text search and indexing ---------------------------------------------------------
+    void SpeedButton9Click();
+    void aToolsIdxSearchExecute();
+    void SearchInIndex(int Dict, const QString& Text);
+    bool CheckIndexFiles(int Dict);
+    void DoIndexing(int Dict);
+    void EndOfSearch(int Dict);
+    void EndOfIndexing();
+    bool IndexingRunning() const { return !IndexingForm.isNull(); }
 
     // ---- Game ----------------------------------------------------------------------------------
     void SpeedButton2Click();
@@ -165,6 +186,7 @@ public:
     // ---- Entry pane popup commands -------------------------------------------------------------
     void servSetClipBoardExecute();
     void servSearchInListExecute();
+    void servIdxSearchExecute();
 
     // ---- State ---------------------------------------------------------------------------------
     Vocabulary& V;
@@ -173,6 +195,14 @@ public:
     std::vector<std::uint8_t> ChooserDictionaries;
     THelpRouter* HelpRouter1; // the help page of the interface language, and F1
     bool Destroyed = false;
+    // Full-text search: the query, its dictionary and start, the missing indexes; the folder the
+    // list-file choosers start in (the last one used in this session).
+    QString SearchText;
+    int SearchDictionary = 0;
+    bool SearchRunning = false;
+    QElapsedTimer SearchStartTime;
+    std::vector<IndexingInternalRecord> PendingIndexJobs;
+    QString ListFolder;
 
     // Outside actions, replaceable by tests: starting a program, opening an address.
     std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)> Launch;
@@ -199,6 +229,11 @@ public:
     QMenu* Dictionariesgroup1;
     QActionGroup* DictionaryItems;
     QActionGroup* ListItems;
+    QLabel* Label1; // the status of the last search, never shown
+    QPointer<TSearchForm> SearchForm;
+    QPointer<TIndexingForm> IndexingForm;
+    // Retries the end of a search that finished while a modal window was open.
+    QTimer* EndOfSearchTimer;
 
     QAction* aEditCut;
     QAction* aEditCopy;
@@ -239,6 +274,8 @@ private:
     bool inputHasFocus() const;
     bool viewHasFocus() const;
     void focusInput();
+    void searchFinished();
+    void stopWorkers();
 
     std::unique_ptr<platform::WindowEndpoint> endpoint_;
     QSet<QString> reportedFiles_; // "dictionary|path" already told

@@ -739,19 +739,20 @@ TEST(EmptyFolder, EveryCommandToleratesNoDictionary) {
     EXPECT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
 }
 
-// ---- Commands of windows not built yet --------------------------------------------------------
+// ---- Commands ---------------------------------------------------------------------------------
 
-TEST_F(Window, CommandsOfLaterWindowsAreDisabled) {
+TEST_F(Window, EveryCommandIsEnabledButTheSearchResultsBeforeASearch) {
     App app(folder);
-    for (QAction* a : {app.W->aToolsIdxSearch, app.W->aViewGameList, app.W->aListLoad, app.W->aListSave,
-                       app.W->aViewSearchList})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    for (int i : {2, 4, 5, 6, 7})
-        EXPECT_FALSE(app.W->SpeedButtons[size_t(i)]->isEnabled()) << i;
-    // The options dialog and the about box are there.
-    EXPECT_TRUE(app.W->aToolsOptions->isEnabled());
-    EXPECT_TRUE(app.W->About3->isEnabled());
-    EXPECT_TRUE(app.W->SpeedButtons[9]->isEnabled());
+    // The search results are there only after a search.
+    EXPECT_FALSE(app.W->aViewSearchList->isEnabled());
+    EXPECT_FALSE(app.W->SpeedButtons[7]->isEnabled());
+    for (QAction* a :
+         {app.W->aToolsIdxSearch, app.W->aViewGameList, app.W->aListLoad, app.W->aListSave, app.W->servIdxSearch,
+          app.W->Frame21->TntMenuItem5, app.W->Frame21->Searchwordindictionaries1, app.W->aToolsOptions,
+          app.W->About3})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10})
+        EXPECT_TRUE(app.W->SpeedButtons[size_t(i)]->isEnabled()) << i;
     EXPECT_EQ(app.W->aEditCopy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
     EXPECT_EQ(app.W->aViewUserList->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     EXPECT_EQ(app.W->aToolsIdxSearch->property("HelpContext").toInt(), 16);

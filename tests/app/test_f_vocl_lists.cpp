@@ -19,14 +19,15 @@ class Lists : public MainWindowTest {
 protected:
     // The user list of the current dictionary marks exactly `entries`.
     static void markUserList(App& app, std::initializer_list<int> entries) {
-        NotepadARRAY* m = app.V->ListMarks(lmUserList, app.V->CurrentDictionary);
-        m->assign(size_t(app.V->EntryCounts(app.V->CurrentDictionary)), 0);
+        const int d = app.V->CurrentDictionary();
+        NotepadARRAY m(size_t(app.V->EntryCounts(d)), 0);
         for (int e : entries)
-            (*m)[size_t(e)] = 1;
+            m[size_t(e)] = 1;
+        app.V->SetListMarks(lmUserList, d, std::move(m));
     }
     static std::vector<int> marked(App& app, int list) {
         std::vector<int> out;
-        const NotepadARRAY* m = app.V->ListMarks(list, app.V->CurrentDictionary);
+        const NotepadARRAY* m = app.V->ListMarks(list, app.V->CurrentDictionary());
         for (size_t i = 0; m && i < m->size(); ++i)
             if ((*m)[i]) out.push_back(int(i));
         return out;
@@ -64,8 +65,8 @@ std::ostream& operator<<(std::ostream& os, const State& s) {
 
 State stateOf(App& app) {
     State s;
-    s.mode = app.V->ListMode;
-    if (s.mode != lmFull) s.filter = app.V->FilterList; // the full list has no filter list
+    s.mode = app.V->ListMode();
+    if (s.mode != lmFull) s.filter = app.V->FilterList(); // the full list has no filter list
     s.rows = rows(app);
     const std::pair<int, QAction*> buttons[4] = {{0, app.W->aViewFull},
                                                  {1, app.W->aViewUserList},
@@ -154,24 +155,31 @@ TEST_F(Lists, AnEmptyUserListShowsNoRowAndAnEmptyPane) {
     App app(folder);
     ASSERT_FALSE(app.W->Frame21->ArticleView1->ItemList().empty());
     QTest::keyClick(app.W->TntEdit1, Qt::Key_L, Qt::ControlModifier);
-    EXPECT_EQ(app.V->ListMode, lmUserList);
+    EXPECT_EQ(app.V->ListMode(), lmUserList);
     EXPECT_EQ(app.grid()->RowCount(), 1); // the grid keeps one row, drawn empty
     EXPECT_TRUE(rows(app).isEmpty());
     EXPECT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
+}
+
+TEST_F(Lists, AGameListThatCannotBeBuiltIsEmpty) {
+    App app(folder); // the folder has no game pictures
+    app.V->SetListMarks(lmGameList, 2, NotepadARRAY{1, 1, 1});
+    app.W->aViewGameList->trigger();
+    EXPECT_EQ(*app.V->ListMarks(lmGameList, 2), NotepadARRAY(10, 0));
+    EXPECT_TRUE(rows(app).isEmpty());
 }
 
 TEST_F(Lists, ClearingWhileTheGameListIsShownEmptiesOnlyTheUserList) {
     App app(folder);
     markUserList(app, {Ev});
     app.W->aViewGameList->trigger();
-    app.V->ListMarks(lmGameList, 2)->at(Bal) = 1;
-    app.V->BuildFilterList();
+    app.V->SetListMark(lmGameList, 2, Bal, true);
     app.W->RefreshVoclScreen(0);
     ASSERT_EQ(rows(app), QStringList{"bal"});
     app.W->aListClear->trigger();
     EXPECT_TRUE(marked(app, lmUserList).empty());
     EXPECT_EQ(rows(app), QStringList{"bal"});
-    EXPECT_EQ(app.V->ListMode, lmGameList);
+    EXPECT_EQ(app.V->ListMode(), lmGameList);
 }
 
 TEST_F(Lists, TheChoosersOfferListFilesAndRememberTheLastFolder) {
@@ -225,7 +233,7 @@ TEST_F(Lists, TheSearchResultsSavedAsAListLoadBackAsTheUserList) {
     app.W->aListClear->trigger();
     dialogs.openNames = {file};
     app.W->aListLoad->trigger();
-    EXPECT_EQ(app.V->ListMode, lmSearchList); // the list shown stays
+    EXPECT_EQ(app.V->ListMode(), lmSearchList); // the list shown stays
     app.W->SubDict1_SBClick(app.W->SubDictTSB[1]);
     app.W->aViewUserList->trigger();
     EXPECT_EQ(rows(app), QStringList{"alma"});
@@ -256,9 +264,9 @@ TEST_F(Lists, AListOfAnotherDictionarySwitchesToItAndOneOfAnUninstalledDictionar
     markUserList(app, {Ev});
     dialogs.openNames = {folder.path(QStringLiteral("NOTEPADS/english.npl"))};
     app.W->aListLoad->trigger();
-    EXPECT_EQ(app.V->CurrentDictionary, 9);
+    EXPECT_EQ(app.V->CurrentDictionary(), 9);
     EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 1);
-    EXPECT_EQ(app.V->ListMode, lmUserList);
+    EXPECT_EQ(app.V->ListMode(), lmUserList);
     EXPECT_EQ(rows(app), QStringList{"book"});
 
     // The same list claiming dictionary 5, which is not installed; then a file too short to be a list.
@@ -270,7 +278,7 @@ TEST_F(Lists, AListOfAnotherDictionarySwitchesToItAndOneOfAnUninstalledDictionar
     for (const char* name : {"NOTEPADS/five.npl", "NOTEPADS/short.npl"}) {
         dialogs.openNames = {folder.path(QString::fromLatin1(name))};
         app.W->aListLoad->trigger();
-        EXPECT_EQ(app.V->CurrentDictionary, 2) << name;
+        EXPECT_EQ(app.V->CurrentDictionary(), 2) << name;
         EXPECT_EQ(rows(app), QStringList{"ev"}) << name;
     }
 }
@@ -284,7 +292,7 @@ TEST_F(Lists, SearchResultMarksFollowTheEntriesInMemory) {
     app.W->SubDict1_SBClick(app.W->SubDictTSB[1]); // part 1 off: 8 entries, "bal" gone
     ASSERT_EQ(app.V->EntryCounts(2), 8);
     app.W->SpeedButtons[7]->click();
-    EXPECT_EQ(app.V->ListMode, lmSearchList);
+    EXPECT_EQ(app.V->ListMode(), lmSearchList);
     EXPECT_TRUE(rows(app).isEmpty());
     EXPECT_EQ(app.V->ListMarks(lmSearchList, 2)->size(), 8u);
     app.W->SubDict1_SBClick(app.W->SubDictTSB[1]);

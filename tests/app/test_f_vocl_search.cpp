@@ -113,11 +113,11 @@ TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearc
     EXPECT_EQ(indexFiles().size(), 6);
     EXPECT_EQ(QFileInfo(folder.path(QStringLiteral("DICT/INDEX/vcl_ae000.ID3"))).lastModified(), part0);
     // The search that led to the question is not started; the next one runs.
-    EXPECT_EQ(app.V->ListMode, lmFull);
+    EXPECT_EQ(app.V->ListMode(), lmFull);
     EXPECT_FALSE(app.W->aViewSearchList->isEnabled());
     QTest::keyClick(app.W->TntEdit1, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
-    EXPECT_EQ(app.V->ListMode, lmSearchList);
+    EXPECT_EQ(app.V->ListMode(), lmSearchList);
     EXPECT_EQ(dialogs.questions.size(), 4);
 }
 
@@ -139,7 +139,7 @@ TEST_F(Search, ATwoWordSearchShowsTheResultListWithTheHitsHighlighted) {
     fireTimer(form, "Timer1");
     ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
 
-    EXPECT_EQ(app.V->ListMode, lmSearchList);
+    EXPECT_EQ(app.V->ListMode(), lmSearchList);
     EXPECT_TRUE(app.W->aViewSearchList->isChecked());
     EXPECT_TRUE(app.W->SpeedButtons[7]->isChecked());
     EXPECT_TRUE(app.W->SpeedButtons[7]->isEnabled());
@@ -155,10 +155,10 @@ TEST_F(Search, ATwoWordSearchShowsTheResultListWithTheHitsHighlighted) {
 
     // A query without results still shows the (empty) result list.
     search(app, QStringLiteral("apple tea"));
-    EXPECT_EQ(app.V->ListMode, lmSearchList);
+    EXPECT_EQ(app.V->ListMode(), lmSearchList);
     EXPECT_EQ(app.W->Label1->text().left(9), QStringLiteral("items: 0 "));
     EXPECT_TRUE(app.W->SpeedButtons[7]->isEnabled());
-    EXPECT_TRUE(app.V->FilterList.empty());
+    EXPECT_TRUE(app.V->FilterList().empty());
     EXPECT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
 }
 
@@ -184,7 +184,7 @@ TEST_F(Search, ACancelledSearchKeepsThePreviousResultsMarksAndList) {
     search(app, QStringLiteral("apple"));
     ASSERT_EQ(rows(app), QStringList{"alma"});
     app.W->aViewFull->trigger();
-    const SearchResultsArray before = app.V->SearchResults[2];
+    const SearchResultsArray before = app.V->SearchResults(2);
 
     // Cancelled before the worker could start.
     app.W->SearchInIndex(2, QStringLiteral("tea"));
@@ -192,8 +192,8 @@ TEST_F(Search, ACancelledSearchKeepsThePreviousResultsMarksAndList) {
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->close());
     ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
-    EXPECT_EQ(app.V->ListMode, lmFull);
-    EXPECT_EQ(app.V->SearchResults[2].size(), before.size());
+    EXPECT_EQ(app.V->ListMode(), lmFull);
+    EXPECT_EQ(app.V->SearchResults(2).size(), before.size());
     EXPECT_TRUE(app.W->aViewFull->isChecked());
 
     // Cancelled with Esc, whether the worker is still searching or already done: the window
@@ -205,7 +205,7 @@ TEST_F(Search, ACancelledSearchKeepsThePreviousResultsMarksAndList) {
     QTest::keyClick(form, Qt::Key_Escape);
     EXPECT_TRUE(form->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
-    EXPECT_EQ(app.V->ListMode, lmFull);
+    EXPECT_EQ(app.V->ListMode(), lmFull);
     app.W->aViewSearchList->trigger();
     EXPECT_EQ(rows(app), QStringList{"alma"});
 }
@@ -223,13 +223,13 @@ TEST_F(Search, TheEndOfASearchWaitsForAModalWindowToClose) {
     ASSERT_TRUE(waitUntil([&] { return form->SearchFinished(); }));
     fireTimer(app.W.get(), "EndOfSearchTimer");
     EXPECT_TRUE(app.W->SearchRunning);
-    EXPECT_EQ(app.V->ListMode, lmFull);
+    EXPECT_EQ(app.V->ListMode(), lmFull);
     EXPECT_EQ(rows(app).size(), 10);
 
     modal.close();
     fireTimer(app.W.get(), "EndOfSearchTimer");
     EXPECT_FALSE(app.W->SearchRunning);
-    EXPECT_EQ(app.V->ListMode, lmSearchList);
+    EXPECT_EQ(app.V->ListMode(), lmSearchList);
     EXPECT_EQ(rows(app), QStringList{"alma"});
 }
 
@@ -237,15 +237,15 @@ TEST_F(Search, AResultInAnotherDictionarySwitchesTheChooserToIt) {
     App app(folder);
     buildIndexes(app, 9);
     app.W->SearchInIndex(9, QStringLiteral("kniga"));
-    ASSERT_EQ(app.V->CurrentDictionary, 2);
+    ASSERT_EQ(app.V->CurrentDictionary(), 2);
     ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
-    EXPECT_EQ(app.V->CurrentDictionary, 9);
+    EXPECT_EQ(app.V->CurrentDictionary(), 9);
     EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 1);
     EXPECT_EQ(rows(app), QStringList{"book"});
 
     // Back in a dictionary without results the list drops to all entries.
     app.choose(2);
-    EXPECT_EQ(app.V->ListMode, lmFull);
+    EXPECT_EQ(app.V->ListMode(), lmFull);
     EXPECT_TRUE(app.W->aViewFull->isChecked());
     EXPECT_FALSE(app.W->SpeedButtons[7]->isEnabled());
     app.choose(9);
@@ -261,7 +261,7 @@ TEST_F(Search, APartSwitchedOffIsIndexedWithItsOwnEntries) {
 
     // Its words are found, but its entries are not in the list while it is off.
     search(app, QStringLiteral("water"));
-    EXPECT_EQ(app.V->SearchResults[2].size(), 1u);
+    EXPECT_EQ(app.V->SearchResults(2).size(), 1u);
     EXPECT_TRUE(rows(app).isEmpty());
     app.W->SubDict1_SBClick(app.W->SubDictTSB[1]); // on again: the list follows
     app.W->aViewSearchList->trigger();
@@ -351,7 +351,7 @@ TEST_F(Search, ClosingTheMainWindowStopsABuildAndASearchCleanly) {
         app.W->close();
         app.W->FormDestroy();
         EXPECT_FALSE(app.W->SearchRunning);
-        EXPECT_EQ(app.V->ListMode, lmFull);
+        EXPECT_EQ(app.V->ListMode(), lmFull);
     }
 }
 
