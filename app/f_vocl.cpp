@@ -412,11 +412,11 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     connect(Frame21->Searchwordindictionaries1, &QAction::triggered, this,
             [this] { servIdxSearchExecute(); });
 
-    EndOfSearchTimer = new QTimer(this);
-    EndOfSearchTimer->setObjectName(QStringLiteral("EndOfSearchTimer"));
-    EndOfSearchTimer->setSingleShot(true);
-    EndOfSearchTimer->setInterval(100);
-    connect(EndOfSearchTimer, &QTimer::timeout, this, [this] { searchFinished(); });
+    endOfSearchTimer_ = new QTimer(this);
+    endOfSearchTimer_->setObjectName(QStringLiteral("EndOfSearchTimer"));
+    endOfSearchTimer_->setSingleShot(true);
+    endOfSearchTimer_->setInterval(100);
+    connect(endOfSearchTimer_, &QTimer::timeout, this, [this] { searchFinished(); });
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) AppActivating();
@@ -713,7 +713,7 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
         DictGroupsCB->setCurrentIndex(i);
         ComboBox1Change();
     }
-    UpdateListActions();
+    updateListActions();
     RefreshVoclScreen(0);
 
     TntEdit1->setText(SystemOptions.CurrentBoxWord);
@@ -1085,7 +1085,7 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
     if (V.SearchResults(d).empty() && V.ListMode() == lmSearchList) V.SetListMode(lmFull);
     if (V.ListMode() == lmGameList) BuildGameAutoList();
     if (V.ListMode() == lmSearchList) V.MarkSearchResults(d);
-    UpdateListActions();
+    updateListActions();
 
     const QList<QAction*> items = Dictionariesgroup1->actions();
     if (index < items.size()) items[index]->setChecked(true);
@@ -1137,7 +1137,7 @@ void TZorvalinAzeriDictionaries::SpeedButton1Click(int tag) {
     if (mode == lmGameList) BuildGameAutoList();
     if (mode == lmSearchList) V.MarkSearchResults(V.CurrentDictionary());
     V.SetListMode(mode);
-    UpdateListActions();
+    updateListActions();
     FormActivate();
     RefreshVoclScreen(0);
     TntEdit1Change();
@@ -1149,7 +1149,7 @@ void TZorvalinAzeriDictionaries::SpeedButton3Click() {
     Grid()->viewport()->update();
 }
 
-void TZorvalinAzeriDictionaries::UpdateListActions() {
+void TZorvalinAzeriDictionaries::updateListActions() {
     const QList<QAction*> modes = ListItems->actions();
     if (V.ListMode() < modes.size()) modes[V.ListMode()]->setChecked(true);
     aListAdd->setEnabled(V.ListMode() == lmFull);
@@ -1169,12 +1169,12 @@ FileChoice listFileChoice(const QString& caption, const QString& folder) {
 } // namespace
 
 void TZorvalinAzeriDictionaries::SpeedButton7Click() {
-    if (ListFolder.isEmpty())
-        ListFolder = filecase::ResolveFileCase(SystemOptions.MainSystemDir + QStringLiteral("NOTEPADS"));
+    if (listFolder_.isEmpty())
+        listFolder_ = filecase::ResolveFileCase(SystemOptions.MainSystemDir + QStringLiteral("NOTEPADS"));
     const QString file =
-        UserDialogs::current().openFileName(this, listFileChoice(LangString(134), ListFolder));
+        UserDialogs::current().openFileName(this, listFileChoice(LangString(134), listFolder_));
     if (file.isEmpty()) return;
-    ListFolder = QFileInfo(file).absolutePath();
+    listFolder_ = QFileInfo(file).absolutePath();
     const int n = V.LoadNotepad(V.CurrentDictionary(), file, false);
     if (n != V.CurrentDictionary()) {
         const auto at = std::find(ChooserDictionaries.begin(), ChooserDictionaries.end(), n);
@@ -1188,12 +1188,12 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
 }
 
 void TZorvalinAzeriDictionaries::SpeedButton8Click() {
-    if (ListFolder.isEmpty())
-        ListFolder = filecase::ResolveFileCase(SystemOptions.MainSystemDir + QStringLiteral("NOTEPADS"));
+    if (listFolder_.isEmpty())
+        listFolder_ = filecase::ResolveFileCase(SystemOptions.MainSystemDir + QStringLiteral("NOTEPADS"));
     const QString file =
-        UserDialogs::current().saveFileName(this, listFileChoice(LangString(135), ListFolder));
+        UserDialogs::current().saveFileName(this, listFileChoice(LangString(135), listFolder_));
     if (file.isEmpty()) return;
-    ListFolder = QFileInfo(file).absolutePath();
+    listFolder_ = QFileInfo(file).absolutePath();
     const int d = V.CurrentDictionary();
     // The game list and the search results are saved as a user list of their own marks; entries
     // without a mark are written as 0.
@@ -1225,7 +1225,7 @@ bool TZorvalinAzeriDictionaries::CheckIndexFiles(int Dict) {
     DictionaryDescriptor& desc = V.Dictionaries[size_t(Dict)];
     if (desc.Loaded == 0) V.LoadDictionary(Dict, desc.EnabledParts);
     if (desc.Loaded == 0) return false;
-    PendingIndexJobs = MissingIndexJobs(V, Dict);
+    PendingIndexJobs = missingIndexJobs(V, Dict);
     if (PendingIndexJobs.empty()) return true;
     DoIndexing(Dict);
     return false;
@@ -1237,9 +1237,9 @@ void TZorvalinAzeriDictionaries::DoIndexing(int) {
         return;
     std::vector<IndexJobRequest> jobs;
     for (const IndexingInternalRecord& job : PendingIndexJobs)
-        jobs.push_back(BuildIndexJob(V, job));
+        jobs.push_back(buildIndexJob(V, job));
     IndexingForm = new TIndexingForm(this, std::move(jobs));
-    connect(IndexingForm, &TIndexingForm::Done, this, [this] { EndOfIndexing(); });
+    connect(IndexingForm, &TIndexingForm::done, this, [this] { EndOfIndexing(); });
     IndexingForm->FormCreate();
 }
 
@@ -1259,9 +1259,9 @@ void TZorvalinAzeriDictionaries::SearchInIndex(int Dict, const QString& Text) {
     if (SearchText.isEmpty()) return;
     SearchRunning = true;
     SearchDictionary = Dict;
-    UpdateListActions();
-    SearchForm = new TSearchForm(this, BuildSearchRequest(V, Dict, Text));
-    connect(SearchForm, &TSearchForm::Done, this, [this] { searchFinished(); });
+    updateListActions();
+    SearchForm = new TSearchForm(this, buildSearchRequest(V, Dict, Text));
+    connect(SearchForm, &TSearchForm::done, this, [this] { searchFinished(); });
     SearchForm->FormCreate();
 }
 
@@ -1269,7 +1269,7 @@ void TZorvalinAzeriDictionaries::searchFinished() {
     // What the end of a search changes waits until no modal window (a dialog, a file chooser) is
     // open above the main window.
     if (QApplication::activeModalWidget()) {
-        EndOfSearchTimer->start();
+        endOfSearchTimer_->start();
         return;
     }
     EndOfSearch(SearchDictionary);
@@ -1280,8 +1280,8 @@ void TZorvalinAzeriDictionaries::EndOfSearch(int Dict) {
     SearchOutcome outcome;
     bool shown = false;
     if (form) {
-        shown = !form->Cancelled() && !form->Failed();
-        outcome = form->TakeOutcome();
+        shown = !form->cancelled() && !form->failed();
+        outcome = form->takeOutcome();
     }
     if (shown && !outcome.Cancelled && V.IsDictionaryNumber(Dict)) {
         V.SetSearchResults(Dict, std::move(outcome.Results));
@@ -1305,21 +1305,21 @@ void TZorvalinAzeriDictionaries::EndOfSearch(int Dict) {
     }
     SearchForm = nullptr;
     SearchRunning = false;
-    UpdateListActions();
+    updateListActions();
     const int items = int(V.SearchResults(V.CurrentDictionary()).size());
-    Label1->setText(SearchStatusText(items, SearchStartTime.isValid() ? SearchStartTime.elapsed() : 0));
+    Label1->setText(searchStatusText(items, SearchStartTime.isValid() ? SearchStartTime.elapsed() : 0));
 }
 
 void TZorvalinAzeriDictionaries::stopWorkers() {
     // A running worker is cancelled and waited for before anything it could touch is saved or
     // freed; a cancelled index build removes its unfinished files as it stops.
-    EndOfSearchTimer->stop();
+    endOfSearchTimer_->stop();
     if (SearchForm) {
-        SearchForm->Abort();
+        SearchForm->abort();
         delete SearchForm;
     }
     if (IndexingForm) {
-        IndexingForm->Abort();
+        IndexingForm->abort();
         delete IndexingForm;
     }
     SearchRunning = false;

@@ -165,8 +165,6 @@ public:
     void SpeedButton3Click();
     void SpeedButton7Click();
     void SpeedButton8Click();
-    // Enables and checks the list and search commands from the state in force (no scan).
-    void UpdateListActions();
 
     // ---- Full-text search and indexing ---------------------------------------------------------
     void SpeedButton9Click();
@@ -195,14 +193,12 @@ public:
     std::vector<std::uint8_t> ChooserDictionaries;
     THelpRouter* HelpRouter1; // the help page of the interface language, and F1
     bool Destroyed = false;
-    // Full-text search: the query, its dictionary and start, the missing indexes; the folder the
-    // list-file choosers start in (the last one used in this session).
+    // Full-text search: the query, its dictionary and start, the missing indexes.
     QString SearchText;
     int SearchDictionary = 0;
     bool SearchRunning = false;
     QElapsedTimer SearchStartTime;
     std::vector<IndexingInternalRecord> PendingIndexJobs;
-    QString ListFolder;
 
     // Outside actions, replaceable by tests: starting a program, opening an address.
     std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)> Launch;
@@ -232,8 +228,6 @@ public:
     QLabel* Label1; // the status of the last search, never shown
     QPointer<TSearchForm> SearchForm;
     QPointer<TIndexingForm> IndexingForm;
-    // Retries the end of a search that finished while a modal window was open.
-    QTimer* EndOfSearchTimer;
 
     QAction* aEditCut;
     QAction* aEditCopy;
@@ -274,8 +268,14 @@ private:
     bool inputHasFocus() const;
     bool viewHasFocus() const;
     void focusInput();
+    // Enables and checks the list and search commands from the state in force (no scan).
+    void updateListActions();
     void searchFinished();
     void stopWorkers();
+    // The folder the list-file choosers start in: the last one used in this session.
+    QString listFolder_;
+    // Retries the end of a search that finished while a modal window was open.
+    QTimer* endOfSearchTimer_;
 
     std::unique_ptr<platform::WindowEndpoint> endpoint_;
     QSet<QString> reportedFiles_; // "dictionary|path" already told

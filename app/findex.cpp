@@ -15,11 +15,11 @@ namespace {
 constexpr int StepsPerJob = 300;
 }
 
-int TIndexGauge::Maximum() const {
+int IndexGauge::maximum() const {
     return int(std::min<std::int64_t>(std::int64_t(jobs_) * StepsPerJob, std::numeric_limits<int>::max()));
 }
 
-bool TIndexGauge::Tick(const IndexGaugeInput& in, int& value) {
+bool IndexGauge::tick(const IndexGaugeInput& in, int& value) {
     std::int64_t v = in.Pos;
     if (in.SortPhase) {
         if (!animating_ || animJob_ != in.JobsDone) {
@@ -47,11 +47,11 @@ bool TIndexGauge::Tick(const IndexGaugeInput& in, int& value) {
         animating_ = false;
     }
     const std::int64_t within = in.Max > 0 ? v * StepsPerJob / in.Max : 0;
-    value = int(std::clamp<std::int64_t>(std::int64_t(in.JobsDone) * StepsPerJob + within, 0, Maximum()));
+    value = int(std::clamp<std::int64_t>(std::int64_t(in.JobsDone) * StepsPerJob + within, 0, maximum()));
     return true;
 }
 
-IndexGaugeInput TIndexGauge::Read(const IndexProgress& p, int jobsDone) {
+IndexGaugeInput IndexGauge::read(const IndexProgress& p, int jobsDone) {
     constexpr auto r = std::memory_order_relaxed;
     IndexGaugeInput in;
     in.JobsDone = jobsDone;
@@ -68,9 +68,9 @@ IndexGaugeInput TIndexGauge::Read(const IndexProgress& p, int jobsDone) {
 
 TIndexingForm::TIndexingForm(QWidget* owner, std::vector<IndexJobRequest> jobs)
     : TProgressForm(owner, QStringLiteral("IndexingForm"), QSize(356, 64), 16, 1000, 17),
-      thread_(std::make_unique<TIndexingThread>(std::move(jobs))), gauge_(thread_->JobCount()) {
+      thread_(std::make_unique<TIndexingThread>(std::move(jobs))), gauge_(thread_->jobCount()) {
     Gauge1->setTextVisible(false);
-    Gauge1->setRange(0, gauge_.Maximum());
+    Gauge1->setRange(0, gauge_.maximum());
     Gauge1->setValue(0);
     TntLabel1->setText(QStringLiteral("Indexing"));
     TntLabel1->adjustSize();
@@ -84,29 +84,29 @@ void TIndexingForm::FormCreate() {
     TntLabel1->setText(LangString(302));
     TntLabel1->adjustSize();
     Timer1->start();
-    ShowCentred();
+    showCentred();
     thread_->start();
 }
 
-void TIndexingForm::Abort() {
+void TIndexingForm::abort() {
     aborted_ = true;
-    thread_->Cancel();
+    thread_->cancel();
     thread_->wait();
     Timer1->stop();
 }
 
-bool TIndexingForm::Succeeded() const {
-    return thread_->isFinished() && thread_->Succeeded();
+bool TIndexingForm::succeeded() const {
+    return thread_->isFinished() && thread_->succeeded();
 }
 
 void TIndexingForm::Timer1Timer() {
     int value = 0;
-    if (gauge_.Tick(TIndexGauge::Read(thread_->Progress(), thread_->JobsDone()), value))
+    if (gauge_.tick(IndexGauge::read(thread_->progress(), thread_->jobsDone()), value))
         Gauge1->setValue(value);
 }
 
 void TIndexingForm::closeEvent(QCloseEvent* event) {
-    if (!aborted_ && thread_->JobsDone() < thread_->JobCount() && !thread_->isFinished()) {
+    if (!aborted_ && thread_->jobsDone() < thread_->jobCount() && !thread_->isFinished()) {
         UserDialogs::current().showMessage(this, QStringLiteral("Wait! Indexing process in action!"));
         event->ignore();
         return;
@@ -118,5 +118,5 @@ void TIndexingForm::ThreadDone() {
     if (aborted_) return;
     thread_->wait();
     Timer1->stop();
-    emit Done();
+    emit done();
 }

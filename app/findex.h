@@ -21,13 +21,13 @@ struct IndexGaugeInput {
 // The indexing gauge: 300 steps per job; within a job the job's progress, or while the job's
 // external sort runs a position that swings between one and two thirds of the job. The
 // animation belongs to the gauge: it starts afresh at each job's sort phase.
-class TIndexGauge {
+class IndexGauge {
 public:
-    explicit TIndexGauge(int jobs) : jobs_(jobs < 0 ? 0 : jobs) {}
-    int Maximum() const;
+    explicit IndexGauge(int jobs) : jobs_(jobs < 0 ? 0 : jobs) {}
+    int maximum() const;
     // One timer tick: false when nothing is to be shown this tick, else the gauge's value.
-    bool Tick(const IndexGaugeInput& in, int& value);
-    static IndexGaugeInput Read(const IndexProgress& progress, int jobsDone);
+    bool tick(const IndexGaugeInput& in, int& value);
+    static IndexGaugeInput read(const IndexProgress& progress, int jobsDone);
 
 private:
     int jobs_;
@@ -44,15 +44,15 @@ public:
 
     // Shows the window and starts the build.
     void FormCreate();
-    // Cancels the build and waits until it has removed its unfinished files; Done is not sent.
-    void Abort();
+    // Cancels the build and waits until it has removed its unfinished files; done is not sent.
+    void abort();
 
-    // After Done: true when every job was built.
-    bool Succeeded() const;
+    // After done(): true when every job was built.
+    bool succeeded() const;
 
 signals:
     // The worker has ended (GUI thread).
-    void Done();
+    void done();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -62,6 +62,6 @@ private:
     void ThreadDone();
 
     std::unique_ptr<TIndexingThread> thread_;
-    TIndexGauge gauge_;
+    IndexGauge gauge_;
     bool aborted_ = false;
 };

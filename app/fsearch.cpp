@@ -14,12 +14,12 @@ namespace {
 constexpr int GaugeMax = 1000;
 }
 
-int SearchGaugeValue(std::int64_t done, std::int64_t total) {
+int searchGaugeValue(std::int64_t done, std::int64_t total) {
     if (total <= 0) return 0;
     return int(std::clamp<std::int64_t>(done * GaugeMax / total, 0, GaugeMax));
 }
 
-QString SearchStatusText(int items, std::int64_t elapsedMs) {
+QString searchStatusText(int items, std::int64_t elapsedMs) {
     const std::int64_t ms = std::max<std::int64_t>(elapsedMs, 0);
     const QString time = QStringLiteral("%1:%2 %3.%4")
                              .arg(ms / 3600000 % 24, 2, 10, QLatin1Char('0'))
@@ -47,34 +47,34 @@ void TSearchForm::FormCreate() {
     TntLabel1->setText(LangString(304));
     TntLabel1->adjustSize();
     finished_ = false;
-    ShowCentred();
+    showCentred();
     thread_->start();
     Timer1->start();
 }
 
-void TSearchForm::Abort() {
+void TSearchForm::abort() {
     aborted_ = true;
-    thread_->Cancel();
+    thread_->cancel();
     thread_->wait();
     finished_ = true;
     Timer1->stop();
 }
 
-bool TSearchForm::Cancelled() const {
-    return thread_->CancelRequested();
+bool TSearchForm::cancelled() const {
+    return thread_->cancelRequested();
 }
 
-bool TSearchForm::Failed() const {
-    return thread_->Failed();
+bool TSearchForm::failed() const {
+    return thread_->failed();
 }
 
-SearchOutcome TSearchForm::TakeOutcome() {
-    return thread_->TakeOutcome();
+SearchOutcome TSearchForm::takeOutcome() {
+    return thread_->takeOutcome();
 }
 
 void TSearchForm::Timer1Timer() {
-    const SearchProgress& p = thread_->Progress();
-    Gauge1->setValue(SearchGaugeValue(p.SearchProgressDone.load(std::memory_order_relaxed),
+    const SearchProgress& p = thread_->progress();
+    Gauge1->setValue(searchGaugeValue(p.SearchProgressDone.load(std::memory_order_relaxed),
                                       p.SearchProgressTotal.load(std::memory_order_relaxed)));
     Gauge1->repaint();
 }
@@ -84,7 +84,7 @@ void TSearchForm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    thread_->Cancel();
+    thread_->cancel();
     event->ignore();
 }
 
@@ -93,5 +93,5 @@ void TSearchForm::ThreadDone() {
     thread_->wait();
     finished_ = true;
     Timer1->stop();
-    emit Done();
+    emit done();
 }

@@ -12,9 +12,9 @@ class TSearchThread;
 
 // The search window's gauge: per mille of the query words and index files searched; 0 while the
 // total is 0.
-int SearchGaugeValue(std::int64_t done, std::int64_t total);
+int searchGaugeValue(std::int64_t done, std::int64_t total);
 // The status text of a finished search: "items: 12 time:00:00 03.250".
-QString SearchStatusText(int items, std::int64_t elapsedMs);
+QString searchStatusText(int items, std::int64_t elapsedMs);
 
 class TSearchForm : public TProgressForm {
     Q_OBJECT
@@ -24,19 +24,19 @@ public:
 
     // Shows the window and starts the search.
     void FormCreate();
-    // Cancels the search and waits for the worker; Done is not sent. For the main window's end.
-    void Abort();
+    // Cancels the search and waits for the worker; done is not sent. For the main window's end.
+    void abort();
 
     bool SearchFinished() const { return finished_; }
     // Whether the user asked to cancel; a cancelled search's results are not shown.
-    bool Cancelled() const;
-    // After Done: whether the search ended by an exception, and its outcome (moved out).
-    bool Failed() const;
-    SearchOutcome TakeOutcome();
+    bool cancelled() const;
+    // After done(): whether the search ended by an exception, and its outcome (moved out).
+    bool failed() const;
+    SearchOutcome takeOutcome();
 
 signals:
     // The worker has ended (GUI thread).
-    void Done();
+    void done();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,7 +2,7 @@
 
 #include "engine/vocldata.h"
 
-std::vector<IndexingInternalRecord> MissingIndexJobs(const Vocabulary& V, int d) {
+std::vector<IndexingInternalRecord> missingIndexJobs(const Vocabulary& V, int d) {
     std::vector<IndexingInternalRecord> jobs;
     if (!V.IsDictionaryNumber(d)) return jobs;
     const DictionaryTablesPtr t = V.Tables(d);
@@ -18,7 +18,7 @@ std::vector<IndexingInternalRecord> MissingIndexJobs(const Vocabulary& V, int d)
     return jobs;
 }
 
-IndexJobRequest BuildIndexJob(const Vocabulary& V, const IndexingInternalRecord& job) {
+IndexJobRequest buildIndexJob(const Vocabulary& V, const IndexingInternalRecord& job) {
     IndexJobRequest r;
     r.Job = job;
     if (!V.IsDictionaryNumber(job.Dictionary)) return r;
@@ -35,7 +35,7 @@ TIndexingThread::TIndexingThread(std::vector<IndexJobRequest> jobs, QObject* par
 }
 
 TIndexingThread::~TIndexingThread() {
-    Cancel();
+    cancel();
     wait();
 }
 

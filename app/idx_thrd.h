@@ -24,10 +24,10 @@ class Vocabulary;
 
 // The parts of dictionary `d` whose index lacks one of its three files, in part order, as jobs
 // with IndexFile, Dictionary and PartId set.
-std::vector<IndexingInternalRecord> MissingIndexJobs(const Vocabulary& V, int d);
+std::vector<IndexingInternalRecord> missingIndexJobs(const Vocabulary& V, int d);
 // What the worker needs to build `job`, made on the GUI thread: the dictionary's files and the
 // styles of its excluded text roles.
-IndexJobRequest BuildIndexJob(const Vocabulary& V, const IndexingInternalRecord& job);
+IndexJobRequest buildIndexJob(const Vocabulary& V, const IndexingInternalRecord& job);
 
 class TIndexingThread : public QThread {
     Q_OBJECT
@@ -37,15 +37,15 @@ public:
     // cancelled build removes its temporary files before it returns.
     ~TIndexingThread() override;
 
-    void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
-    int JobCount() const { return int(jobs_.size()); }
+    void cancel() { cancel_.store(true, std::memory_order_relaxed); }
+    int jobCount() const { return int(jobs_.size()); }
     // Jobs finished so far (the index of the job being built).
-    int JobsDone() const { return jobsDone_.load(std::memory_order_relaxed); }
-    const IndexProgress& Progress() const { return progress_; }
+    int jobsDone() const { return jobsDone_.load(std::memory_order_relaxed); }
+    const IndexProgress& progress() const { return progress_; }
 
     // After the thread has finished (GUI thread): true when every job was built.
-    bool Succeeded() const { return succeeded_; }
-    const std::vector<IndexBuildResult>& Results() const { return results_; }
+    bool succeeded() const { return succeeded_; }
+    const std::vector<IndexBuildResult>& results() const { return results_; }
 
 protected:
     void run() override;

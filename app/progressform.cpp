@@ -38,7 +38,7 @@ TProgressForm::TProgressForm(QWidget* owner, const QString& formName, QSize clie
     Timer1->setInterval(timerMs);
 }
 
-void TProgressForm::ShowCentred() {
+void TProgressForm::showCentred() {
     if (QWidget* owner = parentWidget()) {
         const QRect frame = owner->frameGeometry();
         move(frame.center() - QPoint(width() / 2, height() / 2));

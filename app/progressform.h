@@ -18,7 +18,7 @@ protected:
                   int helpContext);
 
     // Shows the window centred on its owner and gives it the keyboard.
-    void ShowCentred();
+    void showCentred();
     void keyPressEvent(QKeyEvent* event) override;
 
     QFrame* Bevel1;

@@ -2,7 +2,7 @@
 
 #include "engine/vocldata.h"
 
-SearchRequest BuildSearchRequest(const Vocabulary& V, int d, const QString& text) {
+SearchRequest buildSearchRequest(const Vocabulary& V, int d, const QString& text) {
     SearchRequest r;
     r.SearchText = text;
     r.SearchWords = SplitWords(text, true);
@@ -27,7 +27,7 @@ TSearchThread::TSearchThread(SearchRequest request, QObject* parent)
 }
 
 TSearchThread::~TSearchThread() {
-    Cancel();
+    cancel();
     wait();
 }
 

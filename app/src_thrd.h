@@ -16,7 +16,7 @@ inline constexpr int MaxQueryWords = 255;
 // The request of a search of `text` in dictionary `d`, made on the GUI thread from its tables:
 // the distinct words, and per part (in part order) its index path, part id and entry count;
 // the dictionary's code page and the code page of its first part's language.
-SearchRequest BuildSearchRequest(const Vocabulary& V, int d, const QString& text);
+SearchRequest buildSearchRequest(const Vocabulary& V, int d, const QString& text);
 
 class TSearchThread : public QThread {
     Q_OBJECT
@@ -26,15 +26,15 @@ public:
     // Waits for a thread that still runs (after cancelling it): a running thread is never freed.
     ~TSearchThread() override;
 
-    void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
-    bool CancelRequested() const { return cancel_.load(std::memory_order_relaxed); }
-    const SearchProgress& Progress() const { return progress_; }
-    const SearchRequest& Request() const { return request_; }
+    void cancel() { cancel_.store(true, std::memory_order_relaxed); }
+    bool cancelRequested() const { return cancel_.load(std::memory_order_relaxed); }
+    const SearchProgress& progress() const { return progress_; }
+    const SearchRequest& request() const { return request_; }
 
     // After the thread has finished (GUI thread): whether the run ended by an exception, and
     // its outcome (moved out).
-    bool Failed() const { return failed_; }
-    SearchOutcome TakeOutcome() { return std::move(outcome_); }
+    bool failed() const { return failed_; }
+    SearchOutcome takeOutcome() { return std::move(outcome_); }
 
 protected:
     void run() override;

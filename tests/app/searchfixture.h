@@ -36,8 +36,8 @@ protected:
     }
     std::vector<IndexJobRequest> jobs(int d) const {
         std::vector<IndexJobRequest> out;
-        for (const IndexingInternalRecord& j : MissingIndexJobs(*V, d))
-            out.push_back(BuildIndexJob(*V, j));
+        for (const IndexingInternalRecord& j : missingIndexJobs(*V, d))
+            out.push_back(buildIndexJob(*V, j));
         return out;
     }
 

@@ -46,13 +46,13 @@ TEST(IndexGauge, ValueIsTheJobsDoneAndTheJobsShareIn64BitsClamped) {
         {"jobs done past the count", 2, at(9, 0, 1), 600},
     };
     for (const Case& c : cases) {
-        TIndexGauge gauge(c.jobs);
+        IndexGauge gauge(c.jobs);
         int value = -1;
-        EXPECT_TRUE(gauge.Tick(c.in, value)) << c.name;
+        EXPECT_TRUE(gauge.tick(c.in, value)) << c.name;
         EXPECT_EQ(value, c.value) << c.name;
     }
-    EXPECT_EQ(TIndexGauge(5).Maximum(), 1500);
-    EXPECT_EQ(TIndexGauge(0).Maximum(), 0);
+    EXPECT_EQ(IndexGauge(5).maximum(), 1500);
+    EXPECT_EQ(IndexGauge(0).maximum(), 0);
 }
 
 IndexGaugeInput sorting(int job, int low, int high, int step, int delay) {
@@ -70,13 +70,13 @@ IndexGaugeInput sorting(int job, int low, int high, int step, int delay) {
 }
 
 TEST(IndexGauge, TheSortSwingsBetweenOneAndTwoThirdsOfTheJobAndRestartsWithEachJob) {
-    TIndexGauge gauge(5);
+    IndexGauge gauge(5);
     // Job 3 of 5 (base 600): the job's third is 100, step 100 div 20.
     const IndexGaugeInput in = sorting(2, 100, 200, 5, 1);
     std::vector<int> seen;
     for (int tick = 0; tick < 60; ++tick) {
         int v = 0;
-        ASSERT_TRUE(gauge.Tick(in, v));
+        ASSERT_TRUE(gauge.tick(in, v));
         seen.push_back(v);
     }
     EXPECT_EQ(seen[0], 705);
@@ -89,17 +89,17 @@ TEST(IndexGauge, TheSortSwingsBetweenOneAndTwoThirdsOfTheJobAndRestartsWithEachJ
     // The worker moved on to the grouping pass, then the next job's sort: the animation starts
     // afresh from that job's values (even when no tick saw the phase end).
     int v = 0;
-    ASSERT_TRUE(gauge.Tick(sorting(3, 100, 200, 5, 1), v));
+    ASSERT_TRUE(gauge.tick(sorting(3, 100, 200, 5, 1), v));
     EXPECT_EQ(v, 1005);
 }
 
 TEST(IndexGauge, TheAnimationWaitsItsDelayInTicks) {
-    TIndexGauge gauge(1);
+    IndexGauge gauge(1);
     const IndexGaugeInput in = sorting(0, 10, 20, 1, 3);
     int v = -1;
-    EXPECT_FALSE(gauge.Tick(in, v));
-    EXPECT_FALSE(gauge.Tick(in, v));
-    EXPECT_TRUE(gauge.Tick(in, v));
+    EXPECT_FALSE(gauge.tick(in, v));
+    EXPECT_FALSE(gauge.tick(in, v));
+    EXPECT_TRUE(gauge.tick(in, v));
     EXPECT_EQ(v, 11 * 300 / 30);
 }
 
@@ -107,7 +107,7 @@ TEST_F(Indexing, MissingJobsNameEachPartWithoutAllThreeFiles) {
     const QString index = folder.path(QStringLiteral("DICT/INDEX/"));
     auto ids = [&](int d) {
         std::vector<int> out;
-        for (const IndexingInternalRecord& j : MissingIndexJobs(*V, d)) {
+        for (const IndexingInternalRecord& j : missingIndexJobs(*V, d)) {
             EXPECT_EQ(j.Dictionary, d);
             EXPECT_EQ(j.EntryCount, 0);
             EXPECT_EQ(j.CurrentEntry, 0);
@@ -118,8 +118,8 @@ TEST_F(Indexing, MissingJobsNameEachPartWithoutAllThreeFiles) {
         return out;
     };
     EXPECT_EQ(ids(2), (std::vector<int>{0, 1}));
-    EXPECT_TRUE(MissingIndexJobs(*V, 1).empty()); // not installed: no parts
-    EXPECT_TRUE(MissingIndexJobs(*V, 0).empty());
+    EXPECT_TRUE(missingIndexJobs(*V, 1).empty()); // not installed: no parts
+    EXPECT_TRUE(missingIndexJobs(*V, 0).empty());
 
     struct Case {
         QStringList present;
@@ -147,7 +147,7 @@ TEST_F(Indexing, AJobNamesTheDictionaryFilesAndTheExcludedRoleStyles) {
     job.IndexFile = QStringLiteral("x.tib");
     job.Dictionary = 2;
     job.PartId = 1;
-    const IndexJobRequest r = BuildIndexJob(*V, job);
+    const IndexJobRequest r = buildIndexJob(*V, job);
     EXPECT_EQ(r.Job.IndexFile, job.IndexFile);
     EXPECT_EQ(r.WordIndexFile, folder.path(QStringLiteral("DICT/vcl_ae.wif")));
     EXPECT_EQ(r.ArticleFile, folder.path(QStringLiteral("DICT/vcl_ae001.wbf")));
@@ -159,26 +159,26 @@ TEST_F(Indexing, AJobNamesTheDictionaryFilesAndTheExcludedRoleStyles) {
 
 TEST_F(Indexing, TheWorkerBuildsEveryJobAndCountsThem) {
     TIndexingThread thread(jobs(2));
-    ASSERT_EQ(thread.JobCount(), 2);
+    ASSERT_EQ(thread.jobCount(), 2);
     thread.start();
     ASSERT_TRUE(thread.wait(60000));
-    EXPECT_TRUE(thread.Succeeded());
-    EXPECT_EQ(thread.JobsDone(), 2);
-    ASSERT_EQ(thread.Results().size(), 2u);
-    EXPECT_EQ(thread.Results()[0].Job.EntryCount, 8);
-    EXPECT_EQ(thread.Results()[1].Job.EntryCount, 2);
+    EXPECT_TRUE(thread.succeeded());
+    EXPECT_EQ(thread.jobsDone(), 2);
+    ASSERT_EQ(thread.results().size(), 2u);
+    EXPECT_EQ(thread.results()[0].Job.EntryCount, 8);
+    EXPECT_EQ(thread.results()[1].Job.EntryCount, 2);
     EXPECT_EQ(indexFiles(), (QStringList{"vcl_ae000.ID2", "vcl_ae000.ID3", "vcl_ae000.tib", "vcl_ae001.ID2",
                                          "vcl_ae001.ID3", "vcl_ae001.tib"}));
-    EXPECT_TRUE(MissingIndexJobs(*V, 2).empty());
+    EXPECT_TRUE(missingIndexJobs(*V, 2).empty());
 }
 
 TEST_F(Indexing, ACancelBeforeTheStartBuildsNothing) {
     TIndexingThread thread(jobs(2));
-    thread.Cancel();
+    thread.cancel();
     thread.start();
     ASSERT_TRUE(thread.wait(60000));
-    EXPECT_FALSE(thread.Succeeded());
-    EXPECT_EQ(thread.JobsDone(), 0);
+    EXPECT_FALSE(thread.succeeded());
+    EXPECT_EQ(thread.jobsDone(), 0);
     EXPECT_TRUE(indexFiles().isEmpty());
 }
 
@@ -188,8 +188,8 @@ TEST_F(Indexing, AJobWhoseWordIndexCannotBeReadEndsTheRun) {
     TIndexingThread thread(j);
     thread.start();
     ASSERT_TRUE(thread.wait(60000));
-    EXPECT_FALSE(thread.Succeeded());
-    EXPECT_EQ(thread.JobsDone(), 0);
+    EXPECT_FALSE(thread.succeeded());
+    EXPECT_EQ(thread.jobsDone(), 0);
     EXPECT_TRUE(indexFiles().isEmpty());
 }
 
@@ -228,8 +228,8 @@ TEST_F(Indexing, ABuildIntoAReadOnlyFolderFailsAndLeavesNoFile) {
         TIndexingThread thread(jobs(2));
         thread.start();
         ASSERT_TRUE(thread.wait(60000));
-        EXPECT_FALSE(thread.Succeeded());
-        EXPECT_EQ(thread.JobsDone(), 0);
+        EXPECT_FALSE(thread.succeeded());
+        EXPECT_EQ(thread.jobsDone(), 0);
     }
     EXPECT_TRUE(indexFiles().isEmpty()) << indexFiles().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(QDir(folder.path(QStringLiteral("DICT")))
@@ -247,7 +247,7 @@ TEST_F(Indexing, TheWindowRefusesToCloseUntilItsJobsAreDoneAndEscAsksToo) {
         QWidget owner;
         owner.resize(600, 400);
         auto* form = new TIndexingForm(&owner, j);
-        QSignalSpy done(form, &TIndexingForm::Done);
+        QSignalSpy done(form, &TIndexingForm::done);
         form->FormCreate();
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("TntLabel1"))->text(), LangString(302));
@@ -262,7 +262,7 @@ TEST_F(Indexing, TheWindowRefusesToCloseUntilItsJobsAreDoneAndEscAsksToo) {
 
         gate.open();
         ASSERT_TRUE(done.wait(60000));
-        EXPECT_FALSE(form->Succeeded());
+        EXPECT_FALSE(form->succeeded());
         EXPECT_FALSE(form->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
         EXPECT_TRUE(form->close());
         EXPECT_EQ(dialogs.messages.size(), 3);
@@ -273,10 +273,10 @@ TEST_F(Indexing, TheWindowRefusesToCloseUntilItsJobsAreDoneAndEscAsksToo) {
 TEST_F(Indexing, TheTimerShowsTheWorkersProgress) {
     QWidget owner;
     auto* form = new TIndexingForm(&owner, jobs(2));
-    QSignalSpy done(form, &TIndexingForm::Done);
+    QSignalSpy done(form, &TIndexingForm::done);
     form->FormCreate();
     ASSERT_TRUE(done.wait(60000));
-    EXPECT_TRUE(form->Succeeded());
+    EXPECT_TRUE(form->succeeded());
     auto* gauge = form->findChild<QProgressBar*>(QStringLiteral("Gauge1"));
     EXPECT_EQ(gauge->value(), 0);
     QMetaObject::invokeMethod(form->findChild<QTimer*>(QStringLiteral("Timer1")), "timeout");

@@ -35,7 +35,7 @@ TEST(SearchGauge, PerMilleOfTheWorkDoneIn64Bits) {
         {std::int64_t(1) << 40, std::int64_t(1) << 41, 500},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SearchGaugeValue(c.done, c.total), c.value) << c.done << "/" << c.total;
+        EXPECT_EQ(searchGaugeValue(c.done, c.total), c.value) << c.done << "/" << c.total;
 }
 
 class Searching : public Indexing {
@@ -44,7 +44,7 @@ protected:
         TIndexingThread thread(jobs(d));
         thread.start();
         ASSERT_TRUE(thread.wait(60000));
-        ASSERT_TRUE(thread.Succeeded());
+        ASSERT_TRUE(thread.succeeded());
     }
     // "ordinal@part" of each result.
     static QStringList found(const SearchOutcome& o) {
@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_F(Searching, TheRequestNamesEveryPartsIndexWithItsIdAndEntryCount) {
-    const SearchRequest r = BuildSearchRequest(*V, 2, QStringLiteral("  apple tea\tapple "));
+    const SearchRequest r = buildSearchRequest(*V, 2, QStringLiteral("  apple tea\tapple "));
     EXPECT_EQ(r.SearchText, QStringLiteral("  apple tea\tapple "));
     EXPECT_EQ(r.SearchWords, (QStringList{"apple", "tea\tapple"}));
     ASSERT_EQ(r.SearchIndexFiles.size(), 2u);
@@ -72,7 +72,7 @@ TEST_F(Searching, TheRequestNamesEveryPartsIndexWithItsIdAndEntryCount) {
     EXPECT_EQ(r.PartCodePage, PartCodePageOfLCID(V->Tables(2)->PartHeaders[0].PartLCID()));
 
     // A dictionary without parts searches no file, in its own code page.
-    const SearchRequest none = BuildSearchRequest(*V, 1, QStringLiteral("x"));
+    const SearchRequest none = buildSearchRequest(*V, 1, QStringLiteral("x"));
     EXPECT_TRUE(none.SearchIndexFiles.empty());
     EXPECT_EQ(none.PartCodePage, none.DictionaryCodePage);
 }
@@ -81,7 +81,7 @@ TEST_F(Searching, AQueryKeepsAtMost255DistinctWords) {
     QStringList words;
     for (int i = 0; i < 300; ++i)
         words << QStringLiteral("w%1").arg(i) << QStringLiteral("w%1").arg(i);
-    const SearchRequest r = BuildSearchRequest(*V, 2, words.join(QLatin1Char(' ')));
+    const SearchRequest r = buildSearchRequest(*V, 2, words.join(QLatin1Char(' ')));
     ASSERT_EQ(r.SearchWords.size(), 255);
     EXPECT_EQ(r.SearchWords.first(), QStringLiteral("w0"));
     EXPECT_EQ(r.SearchWords.last(), QStringLiteral("w254"));
@@ -89,23 +89,23 @@ TEST_F(Searching, AQueryKeepsAtMost255DistinctWords) {
 
 TEST_F(Searching, TheWorkerNamesTheEntryAndPartItFound) {
     buildIndexes(2);
-    TSearchThread thread(BuildSearchRequest(*V, 2, QStringLiteral("water")));
+    TSearchThread thread(buildSearchRequest(*V, 2, QStringLiteral("water")));
     thread.start();
     ASSERT_TRUE(thread.wait(60000));
-    EXPECT_FALSE(thread.Failed());
-    const SearchOutcome o = thread.TakeOutcome();
+    EXPECT_FALSE(thread.failed());
+    const SearchOutcome o = thread.takeOutcome();
     EXPECT_FALSE(o.Cancelled);
     EXPECT_EQ(found(o), QStringList{"2@1"}); // "su", the second entry of part 1
 }
 
 TEST_F(Searching, ACancelBeforeTheWorkerStartsFindsNothing) {
     buildIndexes(2);
-    TSearchThread thread(BuildSearchRequest(*V, 2, QStringLiteral("apple")));
-    EXPECT_FALSE(thread.CancelRequested());
-    thread.Cancel();
+    TSearchThread thread(buildSearchRequest(*V, 2, QStringLiteral("apple")));
+    EXPECT_FALSE(thread.cancelRequested());
+    thread.cancel();
     thread.start();
     ASSERT_TRUE(thread.wait(60000));
-    const SearchOutcome o = thread.TakeOutcome();
+    const SearchOutcome o = thread.takeOutcome();
     EXPECT_TRUE(o.Cancelled);
     EXPECT_TRUE(o.Results.empty());
 }
@@ -113,8 +113,8 @@ TEST_F(Searching, ACancelBeforeTheWorkerStartsFindsNothing) {
 TEST_F(Searching, TheWindowShowsTheWorkersProgressOnlyAtItsTimer) {
     buildIndexes(2);
     QWidget owner;
-    auto* form = new TSearchForm(&owner, BuildSearchRequest(*V, 2, QStringLiteral("apple")));
-    QSignalSpy done(form, &TSearchForm::Done);
+    auto* form = new TSearchForm(&owner, buildSearchRequest(*V, 2, QStringLiteral("apple")));
+    QSignalSpy done(form, &TSearchForm::done);
     form->FormCreate();
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("TntLabel1"))->text(), LangString(304));
     auto* gauge = form->findChild<QProgressBar*>(QStringLiteral("Gauge1"));
@@ -122,12 +122,12 @@ TEST_F(Searching, TheWindowShowsTheWorkersProgressOnlyAtItsTimer) {
     EXPECT_TRUE(gauge->isTextVisible());
     ASSERT_TRUE(done.wait(60000));
     EXPECT_TRUE(form->SearchFinished());
-    EXPECT_FALSE(form->Cancelled());
+    EXPECT_FALSE(form->cancelled());
     EXPECT_EQ(gauge->value(), 0); // a search shorter than the timer's period never moves it
     QMetaObject::invokeMethod(form->findChild<QTimer*>(QStringLiteral("Timer1")), "timeout");
     // One word over two files: the second file has no "apple" and stops before counting it.
     EXPECT_EQ(gauge->value(), 500);
-    EXPECT_EQ(found(form->TakeOutcome()), QStringList{"2@0"});
+    EXPECT_EQ(found(form->takeOutcome()), QStringList{"2@0"});
     EXPECT_TRUE(form->close());
 }
 
@@ -135,18 +135,18 @@ TEST_F(Searching, AskingTheWindowToCloseCancelsTheSearchItWaitsFor) {
     buildIndexes(2);
     Gate gate(folder.path(QStringLiteral("DICT/INDEX/vcl_ae000.tib")));
     QWidget owner;
-    auto* form = new TSearchForm(&owner, BuildSearchRequest(*V, 2, QStringLiteral("apple")));
-    QSignalSpy done(form, &TSearchForm::Done);
+    auto* form = new TSearchForm(&owner, buildSearchRequest(*V, 2, QStringLiteral("apple")));
+    QSignalSpy done(form, &TSearchForm::done);
     form->FormCreate();
     EXPECT_FALSE(form->close());
-    EXPECT_TRUE(form->Cancelled());
+    EXPECT_TRUE(form->cancelled());
     QTest::keyClick(form, Qt::Key_Escape);
     QTest::keyClick(form, Qt::Key_F4, Qt::AltModifier);
     EXPECT_TRUE(form->isVisible());
     gate.open();
     ASSERT_TRUE(done.wait(60000));
-    EXPECT_TRUE(form->Cancelled());
-    EXPECT_TRUE(form->TakeOutcome().Results.empty());
+    EXPECT_TRUE(form->cancelled());
+    EXPECT_TRUE(form->takeOutcome().Results.empty());
     EXPECT_TRUE(form->close());
 }
 
