@@ -1183,7 +1183,11 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
             ComboBox1Change();
         }
     }
-    if (V.ListMode() == lmUserList) Grid()->SetRowCount(int(V.FilterList().size()));
+    if (V.ListMode() == lmUserList) {
+        // The user list shown is the loaded one: its current row's entry is shown with it.
+        Grid()->SetRowCount(int(V.FilterList().size()));
+        Frame11DrawGrid1Click();
+    }
     Grid()->viewport()->update();
 }
 

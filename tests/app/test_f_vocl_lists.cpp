@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 using namespace apptest;
+using testsupport::Lines;
 
 namespace {
 
@@ -237,6 +238,15 @@ TEST_F(Lists, TheSearchResultsSavedAsAListLoadBackAsTheUserList) {
     app.W->SubDict1_SBClick(app.W->SubDictTSB[1]);
     app.W->aViewUserList->trigger();
     EXPECT_EQ(rows(app), QStringList{"alma"});
+
+    // Loaded while the user list is shown: the list and its current entry are shown.
+    app.W->aListClear->trigger();
+    app.W->SpeedButton1Click(lmUserList);
+    ASSERT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
+    dialogs.openNames = {file};
+    app.W->SpeedButtons[4]->click();
+    EXPECT_EQ(rows(app), QStringList{"alma"});
+    EXPECT_EQ(app.article(), Lines({"¶ a10 \"alma\"", "¶ a1 L10/F0 \"apple\""}));
 }
 
 TEST_F(Lists, TheGameListIsSavedWithoutMarks) {

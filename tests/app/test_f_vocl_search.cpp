@@ -20,6 +20,7 @@
 #include <sys/syscall.h>
 
 using namespace apptest;
+using testsupport::Lines;
 
 namespace {
 
@@ -34,15 +35,6 @@ QStringList rows(App& app) {
         if (app.W->Frame11->RowText(r, text, marked)) out << text;
     }
     return out;
-}
-
-// The article's texts, highlighted ones in brackets.
-QString shownArticle(App& app) {
-    QStringList parts;
-    for (const TItem& item : app.W->Frame21->ArticleView1->ItemList())
-        if (!item.Text.isEmpty())
-            parts << (item.Info.Highlighted ? QLatin1Char('[') + item.Text + QLatin1Char(']') : item.Text);
-    return parts.join(QLatin1Char('|'));
 }
 
 TEST_F(Search, TheIndexCheckAsksOnlyForMissingFilesAndLoadsTheDictionaryFirst) {
@@ -145,7 +137,7 @@ TEST_F(Search, ATwoWordSearchShowsTheResultListWithTheHitsHighlighted) {
     EXPECT_TRUE(app.W->SpeedButtons[7]->isEnabled());
     EXPECT_TRUE(app.W->SpeedButtons[6]->isEnabled());
     EXPECT_EQ(rows(app), QStringList{"alma"});
-    EXPECT_EQ(shownArticle(app), QStringLiteral("[alma]|[apple]"));
+    EXPECT_EQ(app.article(), Lines({"¶ a10 * \"alma\"", "¶ a1 * L10/F0 \"apple\""}));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^items: 1 time:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\d$"))
                     .match(app.W->Label1->text())
                     .hasMatch())
@@ -170,7 +162,7 @@ TEST_F(Search, TheEntryPanesSearchItemSearchesTheFirstLineOfTheWord) {
     EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("honey"));
     ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
     EXPECT_EQ(rows(app), QStringList{"bal"});
-    EXPECT_EQ(shownArticle(app), QStringLiteral("bal|[honey]"));
+    EXPECT_EQ(app.article(), Lines({"¶ a10 \"bal\"", "¶ a1 * L10/F0 \"honey\""}));
 
     PopupWord = QStringLiteral("house");
     app.W->Frame21->Searchwordindictionaries1->trigger();
@@ -266,7 +258,7 @@ TEST_F(Search, APartSwitchedOffIsIndexedWithItsOwnEntries) {
     app.W->SubDict1_SBClick(app.W->SubDictTSB[1]); // on again: the list follows
     app.W->aViewSearchList->trigger();
     EXPECT_EQ(rows(app), QStringList{"su"});
-    EXPECT_EQ(shownArticle(app), QStringLiteral("su|[water]"));
+    EXPECT_EQ(app.article(), Lines({"¶ a10 \"su\"", "¶ a1 * L10/F0 \"water\""}));
 }
 
 // The index folder turned read-only for the object's life, for root as well (see test_findex).
