@@ -1158,23 +1158,22 @@ void TZorvalinAzeriDictionaries::updateListActions() {
     aToolsIdxSearch->setEnabled(!SearchRunning);
 }
 
-namespace {
-
-FileChoice listFileChoice(const QString& caption, const QString& folder) {
-    QString c = caption;
-    c.remove(QLatin1Char('&'));
-    return {c, folder, QStringLiteral("User list files (*.npl);;All files (*)"), QStringLiteral("npl")};
-}
-
-} // namespace
-
-void TZorvalinAzeriDictionaries::SpeedButton7Click() {
+QString TZorvalinAzeriDictionaries::chooseListFile(bool save) {
     if (listFolder_.isEmpty())
         listFolder_ = filecase::ResolveFileCase(SystemOptions.MainSystemDir + QStringLiteral("NOTEPADS"));
-    const QString file =
-        UserDialogs::current().openFileName(this, listFileChoice(LangString(134), listFolder_));
+    QString caption = LangString(save ? 135 : 134);
+    caption.remove(QLatin1Char('&'));
+    const FileChoice choice{caption, listFolder_, QStringLiteral("User list files (*.npl);;All files (*)"),
+                            QStringLiteral("npl")};
+    UserDialogs& dialogs = UserDialogs::current();
+    const QString file = save ? dialogs.saveFileName(this, choice) : dialogs.openFileName(this, choice);
+    if (!file.isEmpty()) listFolder_ = QFileInfo(file).absolutePath();
+    return file;
+}
+
+void TZorvalinAzeriDictionaries::SpeedButton7Click() {
+    const QString file = chooseListFile(false);
     if (file.isEmpty()) return;
-    listFolder_ = QFileInfo(file).absolutePath();
     const int n = V.LoadNotepad(V.CurrentDictionary(), file, false);
     if (n != V.CurrentDictionary()) {
         const auto at = std::find(ChooserDictionaries.begin(), ChooserDictionaries.end(), n);
@@ -1192,12 +1191,8 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
 }
 
 void TZorvalinAzeriDictionaries::SpeedButton8Click() {
-    if (listFolder_.isEmpty())
-        listFolder_ = filecase::ResolveFileCase(SystemOptions.MainSystemDir + QStringLiteral("NOTEPADS"));
-    const QString file =
-        UserDialogs::current().saveFileName(this, listFileChoice(LangString(135), listFolder_));
+    const QString file = chooseListFile(true);
     if (file.isEmpty()) return;
-    listFolder_ = QFileInfo(file).absolutePath();
     const int d = V.CurrentDictionary();
     // The game list and the search results are saved as a user list of their own marks; entries
     // without a mark are written as 0.

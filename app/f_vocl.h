@@ -270,6 +270,8 @@ private:
     void focusInput();
     // Enables and checks the list and search commands from the state in force (no scan).
     void updateListActions();
+    // The list file the user chooses to load or to save; empty when cancelled.
+    QString chooseListFile(bool save);
     void searchFinished();
     void stopWorkers();
     // The folder the list-file choosers start in: the last one used in this session.

@@ -69,13 +69,13 @@ IndexGaugeInput IndexGauge::read(const IndexProgress& p, int jobsDone) {
 TIndexingForm::TIndexingForm(QWidget* owner, std::vector<IndexJobRequest> jobs)
     : TProgressForm(owner, QStringLiteral("IndexingForm"), QSize(356, 64), 16, 1000, 17),
       thread_(std::make_unique<TIndexingThread>(std::move(jobs))), gauge_(thread_->jobCount()) {
+    attachWorker(thread_.get());
     Gauge1->setTextVisible(false);
     Gauge1->setRange(0, gauge_.maximum());
     Gauge1->setValue(0);
     TntLabel1->setText(QStringLiteral("Indexing"));
     TntLabel1->adjustSize();
     connect(Timer1, &QTimer::timeout, this, &TIndexingForm::Timer1Timer);
-    connect(thread_.get(), &QThread::finished, this, &TIndexingForm::ThreadDone, Qt::QueuedConnection);
 }
 
 TIndexingForm::~TIndexingForm() = default;
@@ -83,20 +83,15 @@ TIndexingForm::~TIndexingForm() = default;
 void TIndexingForm::FormCreate() {
     TntLabel1->setText(LangString(302));
     TntLabel1->adjustSize();
-    Timer1->start();
-    showCentred();
-    thread_->start();
+    startWorker();
 }
 
-void TIndexingForm::abort() {
-    aborted_ = true;
+void TIndexingForm::cancelWorker() {
     thread_->cancel();
-    thread_->wait();
-    Timer1->stop();
 }
 
 bool TIndexingForm::succeeded() const {
-    return thread_->isFinished() && thread_->succeeded();
+    return workerEnded() && thread_->succeeded();
 }
 
 void TIndexingForm::Timer1Timer() {
@@ -106,17 +101,10 @@ void TIndexingForm::Timer1Timer() {
 }
 
 void TIndexingForm::closeEvent(QCloseEvent* event) {
-    if (!aborted_ && thread_->jobsDone() < thread_->jobCount() && !thread_->isFinished()) {
+    if (!workerEnded() && thread_->jobsDone() < thread_->jobCount()) {
         UserDialogs::current().showMessage(this, QStringLiteral("Wait! Indexing process in action!"));
         event->ignore();
         return;
     }
     event->accept();
-}
-
-void TIndexingForm::ThreadDone() {
-    if (aborted_) return;
-    thread_->wait();
-    Timer1->stop();
-    emit done();
 }

@@ -42,26 +42,19 @@ public:
     TIndexingForm(QWidget* owner, std::vector<IndexJobRequest> jobs);
     ~TIndexingForm() override;
 
-    // Shows the window and starts the build.
+    // Shows the window and starts the build. abort() cancels the build and waits until it has
+    // removed its unfinished files.
     void FormCreate();
-    // Cancels the build and waits until it has removed its unfinished files; done is not sent.
-    void abort();
-
     // After done(): true when every job was built.
     bool succeeded() const;
 
-signals:
-    // The worker has ended (GUI thread).
-    void done();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void cancelWorker() override;
 
 private:
     void Timer1Timer();
-    void ThreadDone();
 
     std::unique_ptr<TIndexingThread> thread_;
     IndexGauge gauge_;
-    bool aborted_ = false;
 };

@@ -32,13 +32,13 @@ QString searchStatusText(int items, std::int64_t elapsedMs) {
 TSearchForm::TSearchForm(QWidget* owner, SearchRequest request)
     : TProgressForm(owner, QStringLiteral("SearchForm"), QSize(354, 65), 15, 10000, 16),
       thread_(std::make_unique<TSearchThread>(std::move(request))) {
+    attachWorker(thread_.get());
     Gauge1->setRange(0, GaugeMax);
     Gauge1->setValue(0);
     Gauge1->setTextVisible(true);
     TntLabel1->setText(QStringLiteral("Search"));
     TntLabel1->adjustSize();
     connect(Timer1, &QTimer::timeout, this, &TSearchForm::Timer1Timer);
-    connect(thread_.get(), &QThread::finished, this, &TSearchForm::ThreadDone, Qt::QueuedConnection);
 }
 
 TSearchForm::~TSearchForm() = default;
@@ -46,18 +46,11 @@ TSearchForm::~TSearchForm() = default;
 void TSearchForm::FormCreate() {
     TntLabel1->setText(LangString(304));
     TntLabel1->adjustSize();
-    finished_ = false;
-    showCentred();
-    thread_->start();
-    Timer1->start();
+    startWorker();
 }
 
-void TSearchForm::abort() {
-    aborted_ = true;
+void TSearchForm::cancelWorker() {
     thread_->cancel();
-    thread_->wait();
-    finished_ = true;
-    Timer1->stop();
 }
 
 bool TSearchForm::cancelled() const {
@@ -80,18 +73,10 @@ void TSearchForm::Timer1Timer() {
 }
 
 void TSearchForm::closeEvent(QCloseEvent* event) {
-    if (finished_) {
+    if (SearchFinished()) {
         event->accept();
         return;
     }
     thread_->cancel();
     event->ignore();
-}
-
-void TSearchForm::ThreadDone() {
-    if (aborted_) return;
-    thread_->wait();
-    finished_ = true;
-    Timer1->stop();
-    emit done();
 }

@@ -24,28 +24,19 @@ public:
 
     // Shows the window and starts the search.
     void FormCreate();
-    // Cancels the search and waits for the worker; done is not sent. For the main window's end.
-    void abort();
-
-    bool SearchFinished() const { return finished_; }
+    bool SearchFinished() const { return workerEnded(); }
     // Whether the user asked to cancel; a cancelled search's results are not shown.
     bool cancelled() const;
     // After done(): whether the search ended by an exception, and its outcome (moved out).
     bool failed() const;
     SearchOutcome takeOutcome();
 
-signals:
-    // The worker has ended (GUI thread).
-    void done();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void cancelWorker() override;
 
 private:
     void Timer1Timer();
-    void ThreadDone();
 
     std::unique_ptr<TSearchThread> thread_;
-    bool finished_ = false;
-    bool aborted_ = false;
 };

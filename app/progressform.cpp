@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 
 TProgressForm::TProgressForm(QWidget* owner, const QString& formName, QSize client, int labelLeft,
@@ -38,7 +39,12 @@ TProgressForm::TProgressForm(QWidget* owner, const QString& formName, QSize clie
     Timer1->setInterval(timerMs);
 }
 
-void TProgressForm::showCentred() {
+void TProgressForm::attachWorker(QThread* worker) {
+    worker_ = worker;
+    connect(worker_, &QThread::finished, this, &TProgressForm::ThreadDone, Qt::QueuedConnection);
+}
+
+void TProgressForm::startWorker() {
     if (QWidget* owner = parentWidget()) {
         const QRect frame = owner->frameGeometry();
         move(frame.center() - QPoint(width() / 2, height() / 2));
@@ -47,6 +53,24 @@ void TProgressForm::showCentred() {
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
+    Timer1->start();
+    worker_->start();
+}
+
+void TProgressForm::abort() {
+    aborted_ = true;
+    cancelWorker();
+    worker_->wait();
+    ended_ = true;
+    Timer1->stop();
+}
+
+void TProgressForm::ThreadDone() {
+    if (aborted_) return;
+    worker_->wait();
+    ended_ = true;
+    Timer1->stop();
+    emit done();
 }
 
 void TProgressForm::keyPressEvent(QKeyEvent* event) {

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -86,6 +87,26 @@ void resetSettings(const QString& folder) {
     SystemOptions.WindowWidth = 800;
     SystemOptions.WindowHeight = 600;
 }
+
+// The engine and the main window over a program folder, shown; closed as the program closes.
+struct OpenWindow {
+    explicit OpenWindow(const QString& folder) : v(folder) {
+        resetSettings(folder);
+        v.StartUp();
+        w = std::make_unique<TZorvalinAzeriDictionaries>(v);
+        w->Launch = [](const QString&, const QStringList&, const QString&) { return false; };
+        w->FormCreate();
+        w->show();
+        QApplication::processEvents();
+    }
+    ~OpenWindow() {
+        w->FormDestroy();
+        w.reset();
+        v.ShutDown();
+    }
+    Vocabulary v;
+    std::unique_ptr<TZorvalinAzeriDictionaries> w;
+};
 
 // ---- Index builds through the worker --------------------------------------------------------------
 
@@ -187,14 +208,9 @@ Latency timeSearch(TZorvalinAzeriDictionaries& w, Vocabulary& v, const QString& 
 // ---- List modes -----------------------------------------------------------------------------------
 
 void timeListModes(const QString& folder) {
-    resetSettings(folder);
-    Vocabulary v(folder);
-    v.StartUp();
-    TZorvalinAzeriDictionaries w(v);
-    w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
-    w.FormCreate();
-    w.show();
-    QApplication::processEvents();
+    OpenWindow open(folder);
+    Vocabulary& v = open.v;
+    TZorvalinAzeriDictionaries& w = *open.w;
     const DictionaryTablesPtr t = v.Tables(1);
     const int n = t->EntryCount();
     // A user list of every third entry; search results of every seventh.
@@ -236,8 +252,6 @@ void timeListModes(const QString& folder) {
         std::sort(s.begin(), s.end());
         std::printf("%-18s %9.2f %9.2f %9d\n", names[mode], s[s.size() / 2], s.back(), w.Grid()->RowCount());
     }
-    w.FormDestroy();
-    v.ShutDown();
 }
 
 } // namespace
@@ -287,13 +301,7 @@ int main(int argc, char** argv) {
     // Searches through the main window over that index.
     const Queries q = pickQueries(big + QStringLiteral("DICT/INDEX/synth000.tib"));
     {
-        Vocabulary v(big);
-        v.StartUp();
-        TZorvalinAzeriDictionaries w(v);
-        w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
-        w.FormCreate();
-        w.show();
-        QApplication::processEvents();
+        OpenWindow open(big);
         // Three words of one article in the middle of the dictionary.
         QString three;
         {
@@ -325,11 +333,9 @@ int main(int argc, char** argv) {
                        {QStringLiteral("frequent: ") + q.frequent, q.frequent},
                        {QStringLiteral("three words: ") + three, three}};
         for (const auto& query : queries) {
-            const Latency l = timeSearch(w, v, query.text, 20);
+            const Latency l = timeSearch(*open.w, open.v, query.text, 20);
             std::printf("%-44s %9.2f %9.2f %9zu\n", qPrintable(query.label), l.median, l.worst, l.results);
         }
-        w.FormDestroy();
-        v.ShutDown();
     }
 
     // List modes on a million entries.

@@ -35,16 +35,6 @@ protected:
     }
 };
 
-QStringList rows(App& app) {
-    QStringList out;
-    for (int r = 0; r < app.grid()->RowCount(); ++r) {
-        QString text;
-        bool m = false;
-        if (app.W->Frame11->RowText(r, text, m)) out << text;
-    }
-    return out;
-}
-
 // What the window shows of its list state.
 struct State {
     int mode = 0;

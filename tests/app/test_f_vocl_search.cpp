@@ -15,27 +15,12 @@
 
 #include <thread>
 
-#include <linux/capability.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-
 using namespace apptest;
 using testsupport::Lines;
 
 namespace {
 
 using Search = MainWindowTest;
-
-// The headwords of the rows of the list in force.
-QStringList rows(App& app) {
-    QStringList out;
-    for (int r = 0; r < app.grid()->RowCount(); ++r) {
-        QString text;
-        bool marked = false;
-        if (app.W->Frame11->RowText(r, text, marked)) out << text;
-    }
-    return out;
-}
 
 TEST_F(Search, TheIndexCheckAsksOnlyForMissingFilesAndLoadsTheDictionaryFirst) {
     App app(folder);
@@ -261,33 +246,10 @@ TEST_F(Search, APartSwitchedOffIsIndexedWithItsOwnEntries) {
     EXPECT_EQ(app.article(), Lines({"¶ a10 \"su\"", "¶ a1 * L10/F0 \"water\""}));
 }
 
-// The index folder turned read-only for the object's life, for root as well (see test_findex).
-class ReadOnlyIndexFolder {
-public:
-    explicit ReadOnlyIndexFolder(const QString& path) : path_(QFile::encodeName(path)) {
-        ::chmod(path_.constData(), 0555);
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~ReadOnlyIndexFolder() {
-        if (dropped_) ::syscall(SYS_capset, &header_, saved_);
-        ::chmod(path_.constData(), 0755);
-    }
-
-private:
-    QByteArray path_;
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool dropped_ = false;
-};
-
 TEST_F(Search, AFailedBuildLeavesNoFileAndTheNextSearchAsksAgain) {
     App app(folder);
     {
-        ReadOnlyIndexFolder readOnly(folder.path(QStringLiteral("DICT/INDEX")));
+        ReadOnlyFolder readOnly(folder.path(QStringLiteral("DICT/INDEX")));
         buildIndexes(app, 2);
     }
     EXPECT_TRUE(indexFiles().isEmpty()) << indexFiles().join(QLatin1Char(' ')).toStdString();
