@@ -713,12 +713,11 @@ public:
         if (!reader_.readWord(i, w)) return;
         std::vector<IndexEntryRun> runs;
         if (!reader_.readEntryRuns(i, w, runs)) return;
-        // A word whose records name entries or parts the index cannot hold finds nothing.
         for (const IndexEntryRun& r : runs) {
-            if (!counters_.valid(r.EntryOrdinal)) return;
-            if (file_.PartId >= 0 && r.PartId != file_.PartId) return;
-        }
-        for (const IndexEntryRun& r : runs) {
+            // A record naming an entry or part the index cannot hold (a damaged index, or one
+            // older than the dictionary) is dropped; the word's other entries are still found.
+            if (!counters_.valid(r.EntryOrdinal)) continue;
+            if (file_.PartId >= 0 && r.PartId != file_.PartId) continue;
             int& c = counters_[r.EntryOrdinal];
             if (c < wordNumber) continue; // it missed an earlier word
             if (c == wordNumber) c = wordNumber + 1;

@@ -1015,6 +1015,9 @@ TEST(SearchIndexes, HostileRecordsAreRejected) {
         {"sound", {{2, 0, 1, 4}}, {{1, 5, 3}}, 4, 10, 1},
         {"entry ordinal 0", {{0, 0, 1, 4}}, {{1, 5, 3}}, 4, 10, 0},
         {"entry ordinal past the part", {{11, 0, 1, 4}}, {{1, 5, 3}}, 4, 10, 0},
+        // A record the part cannot hold drops that record only.
+        {"past the part, one inside", {{2, 0, 1, 4}, {11, 1, 1, 4}}, {{1, 5, 3}, {1, 9, 3}}, 4, 10, 1},
+        {"other part, one inside", {{2, 0, 1, 4}, {3, 1, 1, 5}}, {{1, 5, 3}, {1, 9, 3}}, 4, 10, 1},
         {"huge entry ordinal, part size unknown", {{0xFFFFFFF0u, 0, 1, 4}}, {{1, 5, 3}}, 4, -1, 0},
         {"another part's id", {{2, 0, 1, 5}}, {{1, 5, 3}}, 4, 10, 0},
         {"position with a bad line flag", {{2, 0, 1, 4}}, {{7, 5, 3}}, 4, 10, 0},
