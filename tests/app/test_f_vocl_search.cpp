@@ -64,6 +64,10 @@ TEST_F(Search, TheIndexCheckAsksOnlyForMissingFilesAndLoadsTheDictionaryFirst) {
 
 TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearching) {
     App app(folder);
+    // The question comes even for an empty query.
+    app.type(QString());
+    app.W->SpeedButtons[6]->click();
+    EXPECT_EQ(dialogs.questions.size(), 1);
     app.type(QStringLiteral("ev"));
     for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Cancel}) {
         dialogs.answers = {answer};
@@ -72,7 +76,7 @@ TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearc
         EXPECT_FALSE(app.W->SearchRunning);
         EXPECT_TRUE(indexFiles().isEmpty());
     }
-    EXPECT_EQ(dialogs.questions.size(), 2);
+    EXPECT_EQ(dialogs.questions.size(), 3);
 
     // Yes: only part 1's index was missing; its build runs in the indexing window.
     buildIndexes(app, 2);
@@ -95,7 +99,7 @@ TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearc
     QTest::keyClick(app.W->TntEdit1, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
     EXPECT_EQ(app.V->ListMode(), lmSearchList);
-    EXPECT_EQ(dialogs.questions.size(), 4);
+    EXPECT_EQ(dialogs.questions.size(), 5);
 }
 
 TEST_F(Search, ATwoWordSearchShowsTheResultListWithTheHitsHighlighted) {

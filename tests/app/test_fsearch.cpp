@@ -38,6 +38,22 @@ TEST(SearchGauge, PerMilleOfTheWorkDoneIn64Bits) {
         EXPECT_EQ(searchGaugeValue(c.done, c.total), c.value) << c.done << "/" << c.total;
 }
 
+TEST(SearchStatus, ItemsAndTheTimeSinceTheStart) {
+    const struct {
+        int items;
+        std::int64_t ms;
+        const char* text;
+    } cases[] = {
+        {12, 3250, "items: 12 time:00:00 03.250"},
+        {0, 0, "items: 0 time:00:00 00.000"},
+        {1, 3723004, "items: 1 time:01:02 03.004"},
+        {7, (24 * 3600 + 5) * 1000, "items: 7 time:00:00 05.000"}, // the hours of a day, as a time
+        {3, -20, "items: 3 time:00:00 00.000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(searchStatusText(c.items, c.ms), QString::fromLatin1(c.text));
+}
+
 class Searching : public Indexing {
 protected:
     void buildIndexes(int d) {
