@@ -102,6 +102,7 @@ void TIndexingForm::Timer1Timer() {
 
 void TIndexingForm::closeEvent(QCloseEvent* event) {
     if (!workerEnded() && thread_->jobsDone() < thread_->jobCount()) {
+        const ModalScope modal(*this);
         UserDialogs::current().showMessage(this, QStringLiteral("Wait! Indexing process in action!"));
         event->ignore();
         return;

@@ -65,8 +65,22 @@ void TProgressForm::abort() {
     Timer1->stop();
 }
 
+TProgressForm::ModalScope::ModalScope(TProgressForm& form) : form_(form) {
+    ++form_.modal_;
+}
+
+TProgressForm::ModalScope::~ModalScope() {
+    if (--form_.modal_ > 0 || !form_.endWaiting_) return;
+    form_.endWaiting_ = false;
+    QMetaObject::invokeMethod(&form_, &TProgressForm::ThreadDone, Qt::QueuedConnection);
+}
+
 void TProgressForm::ThreadDone() {
     if (aborted_) return;
+    if (modal_ > 0) {
+        endWaiting_ = true;
+        return;
+    }
     worker_->wait();
     ended_ = true;
     Timer1->stop();

@@ -37,6 +37,19 @@ protected:
     bool aborted() const { return aborted_; }
     void keyPressEvent(QKeyEvent* event) override;
 
+    // Held while the window shows a modal message of its own: the worker's end waits until the
+    // message is gone, since its handler frees the window.
+    class ModalScope {
+    public:
+        explicit ModalScope(TProgressForm& form);
+        ~ModalScope();
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+
+    private:
+        TProgressForm& form_;
+    };
+
     QFrame* Bevel1;
     QLabel* TntLabel1;
     QProgressBar* Gauge1;
@@ -48,4 +61,6 @@ private:
     QThread* worker_ = nullptr;
     bool ended_ = false;
     bool aborted_ = false;
+    int modal_ = 0;
+    bool endWaiting_ = false;
 };

@@ -55,7 +55,12 @@ struct ScriptedDialogs : UserDialogs {
     QStringList openNames, saveNames;                 // taken in order; empty (cancel) when none is left
     std::vector<FileChoice> choices;                  // every chooser opened
 
-    void showMessage(QWidget*, const QString& text) override { messages << text; }
+    std::function<void()> whileMessageShown; // runs inside showMessage, as a modal loop would
+
+    void showMessage(QWidget*, const QString& text) override {
+        messages << text;
+        if (whileMessageShown) whileMessageShown();
+    }
     QMessageBox::StandardButton askYesNoCancel(QWidget*, const QString& caption,
                                                const QString& text) override {
         questions << caption + QLatin1Char('|') + text;

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -266,6 +267,28 @@ TEST_F(Search, AFailedBuildLeavesNoFileAndTheNextSearchAsksAgain) {
     dialogs.questions.clear();
     app.W->SearchInIndex(2, QStringLiteral("apple"));
     EXPECT_EQ(dialogs.questions.size(), 1);
+}
+
+TEST_F(Search, ABuildThatEndsUnderTheWaitMessageFreesItsWindowOnlyAfterIt) {
+    App app(folder);
+    // The build waits on part 0's articles until the message is up; it then ends while the
+    // message still runs its own event loop, which delivers the end and deferred deletions.
+    Gate gate(folder.path(QStringLiteral("DICT/vcl_ae000.wbf")));
+    dialogs.answers = {QMessageBox::Yes};
+    app.W->SearchInIndex(2, QStringLiteral("x"));
+    QPointer<TIndexingForm> form = app.W->findChild<TIndexingForm*>(QStringLiteral("IndexingForm"));
+    ASSERT_TRUE(form);
+    dialogs.whileMessageShown = [&] {
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return indexFiles().size() == 6; }));
+        QTest::qWait(20);
+        EXPECT_TRUE(form);
+        EXPECT_TRUE(app.W->IndexingRunning());
+    };
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !app.W->IndexingRunning(); }));
+    EXPECT_TRUE(waitUntil([&] { return form.isNull(); }));
 }
 
 // Files of an index that is neither complete nor absent, or left over from a build.
