@@ -2,6 +2,7 @@
 // A program folder with the standard dictionaries loaded into an engine, for the tests of the
 // search and indexing windows and their workers; scripted dialogs; a gate that holds a worker.
 #include "appfixture.h"
+#include "demodata.h"
 
 #include "app/dialogs.h"
 #include "app/idx_thrd.h"
@@ -180,16 +181,9 @@ inline void fireTimer(QObject* owner, const char* name) {
     QMetaObject::invokeMethod(timer, "timeout");
 }
 
-// The main window over the standard folder, with scripted dialogs.
-class MainWindowTest : public ::testing::Test {
+// The main window's fixture with scripted dialogs and the search's helpers.
+class MainWindowTest : public WindowTest {
 protected:
-    void SetUp() override {
-        fakes_.system.screen = QSize(1280, 1024);
-        FillStandardFolder(folder);
-        ResetSettings(folder);
-        SystemOptions.InterfaceLang = 1;
-        CurrentLang = 1;
-    }
     QStringList indexFiles() const {
         return QDir(folder.path(QStringLiteral("DICT/INDEX")))
             .entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -207,8 +201,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
     }
 
-    platform::FakeServices fakes_;
-    ProgramFolder folder;
     ScriptedDialogs dialogs;
     DialogsInForce inForce{dialogs};
 };
