@@ -34,7 +34,6 @@ protected:
     virtual void cancelWorker() = 0;
     // Shows the window centred on its owner with the keyboard, and starts the timer and the worker.
     void startWorker();
-    bool aborted() const { return aborted_; }
     void keyPressEvent(QKeyEvent* event) override;
 
     // Held while the window shows a modal message of its own: the worker's end waits until the

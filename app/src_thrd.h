@@ -21,7 +21,7 @@ SearchRequest buildSearchRequest(const Vocabulary& V, int d, const QString& text
 class TSearchThread : public QThread {
     Q_OBJECT
 public:
-    // The cancel flag starts clear; only Cancel() on the GUI thread sets it.
+    // The cancel flag starts clear; only cancel() on the GUI thread sets it.
     explicit TSearchThread(SearchRequest request, QObject* parent = nullptr);
     // Waits for a thread that still runs (after cancelling it): a running thread is never freed.
     ~TSearchThread() override;
@@ -29,7 +29,6 @@ public:
     void cancel() { cancel_.store(true, std::memory_order_relaxed); }
     bool cancelRequested() const { return cancel_.load(std::memory_order_relaxed); }
     const SearchProgress& progress() const { return progress_; }
-    const SearchRequest& request() const { return request_; }
 
     // After the thread has finished (GUI thread): whether the run ended by an exception, and
     // its outcome (moved out).
