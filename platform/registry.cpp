@@ -25,12 +25,20 @@ QString groupOf(RegRoot root, const QString& path) {
 
 // ---- reading -------------------------------------------------------------------------
 
+// The file's text. A surrogate without its partner (possible only in UTF-16) becomes U+FFFD, as
+// in UTF-8, so that everything read can be written back in UTF-8 unchanged.
 QString decodeText(const QByteArray& data) {
     if (data.startsWith("\xFF\xFE")) {
         QString s;
         s.reserve((data.size() - 2) / 2);
         for (qsizetype i = 2; i + 1 < data.size(); i += 2)
             s.append(QChar(char16_t(quint8(data[i]) | (quint8(data[i + 1]) << 8))));
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+                ++i;
+            else if (s[i].isSurrogate())
+                s[i] = QChar::ReplacementCharacter;
+        }
         return s;
     }
     if (data.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(data.mid(3));
@@ -187,8 +195,9 @@ QString formatValue(const QVariant& v, qsizetype column) {
         return hexList(QStringLiteral("hex:"), v.toByteArray(), column);
     default:
         if (v.userType() == qMetaTypeId<RawRegValue>()) {
+            // As read: one line (the reader splits lines at LF only), no backslash at its end.
             QString raw = v.value<RawRegValue>().text;
-            raw.replace(u'\n', u' ').replace(u'\r', u' ');
+            raw.replace(u'\n', u' ');
             return raw;
         }
         return quote(v.toString());
@@ -319,14 +328,17 @@ bool readRegFile(QIODevice& device, QSettings::SettingsMap& map) {
         }
         if (i >= trimmed.size() || i + 1 >= trimmed.size() || trimmed[i + 1] != u'=') continue;
         QString value = trimmed.mid(i + 2);
-        // Hexadecimal lists may go on over lines that end in a backslash.
-        if (!value.startsWith(u'"')) {
-            while (value.endsWith(u'\\') && n + 1 < lines.size()) {
+        // Hexadecimal lists may go on over lines that end in a backslash. The backslash is never
+        // part of the value (on the last line it continues nothing), nor are the blanks before it:
+        // a value kept as it stands is written on one line and must read back the same.
+        if (!value.startsWith(u'"') && value.endsWith(u'\\')) {
+            while (value.endsWith(u'\\')) {
                 value.chop(1);
-                QString next = lines[++n];
-                if (next.endsWith(u'\r')) next.chop(1);
-                value.append(next.trimmed());
+                if (n + 1 >= lines.size()) break;
+                value.append(lines[++n].trimmed());
             }
+            while (!value.isEmpty() && value.back().isSpace())
+                value.chop(1);
         }
         if (!isPlainName(name) || value == u"-") continue;
         map.insert(section + u'/' + name, parseValue(value));

@@ -165,6 +165,46 @@ TEST(RegFile, ToleratesLineEndsEncodingsAndStrayLines) {
     EXPECT_EQ(readBytes(bytes).value("HKEY_CURRENT_USER/A/W"), QStringLiteral("ə"));
 }
 
+// Reading a file, writing what was read and reading that again gives the same values, whatever
+// the file held; the next value is never taken into a value that ends in a backslash.
+TEST(RegFile, WhatIsWrittenReadsBackTheSame) {
+    const QByteArray head = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\K]\n";
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QVariant broken; // the value "B" as read from the text
+    };
+    const QByteArray utf16Name =
+        QByteArray("\xFF\xFE", 2) + QByteArray("[\0K\0]\0\n\0\"\0\x00\xD8\"\0=\0x\0\n\0", 20);
+    const Case cases[] = {
+        {"backslashes on the last line", head + "\"Next\"=dword:1\n\"B\"=path\\\\\n",
+         QVariant::fromValue(RawRegValue{"path"})},
+        {"a continued list at the very end", head + "\"Next\"=dword:1\n\"B\"=hex:01,02,\\",
+         QVariant::fromValue(RawRegValue{"hex:01,02,"})},
+        {"blanks before a continuation", head + "\"B\"=a \\\n\"Next\"=dword:1\n",
+         QVariant::fromValue(RawRegValue{"a \"Next\"=dword:1"})},
+        {"blanks before a backslash at the end", head + "\"Next\"=dword:1\n\"B\"=a \\\n",
+         QVariant::fromValue(RawRegValue{"a"})},
+        {"a carriage return inside a value", head + "\"B\"=a\rb\n\"Next\"=dword:1\n",
+         QVariant::fromValue(RawRegValue{"a\rb"})},
+        {"a lone surrogate in a name", utf16Name, QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSettings::SettingsMap first = readBytes(c.text);
+        if (c.broken.isValid()) {
+            EXPECT_EQ(first.value("HKEY_CURRENT_USER/K/B"), c.broken);
+        }
+        const QString written = writeText(first);
+        const QSettings::SettingsMap again = readText(written);
+        EXPECT_EQ(again, first) << written.toStdString();
+        EXPECT_EQ(writeText(again), written);
+    }
+    // The case as it meets a user: the line after the broken value is a setting of its own.
+    const auto map = readText(writeText(readBytes(head + "\"CurrentBoxWord\"=hex:61,00\n\"A\"=x\\\\\n")));
+    EXPECT_EQ(map.value("HKEY_CURRENT_USER/K/CurrentBoxWord"), QByteArray("a\0", 2));
+}
+
 TEST(SettingsRegistryLocation, FollowsXdgConfigHome) {
     QTemporaryDir config;
     const QByteArray old = qgetenv("XDG_CONFIG_HOME");
