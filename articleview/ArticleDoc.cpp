@@ -11,13 +11,13 @@ QString UpToNul(const QString& text) {
     return nul < 0 ? text : text.left(nul);
 }
 
-// Characters `count` from 1-based `index`; an index below 1 counts from the start and the
-// count is cut at the end of the text.
-QString CopyChars(QStringView text, int index, int count) {
+// The characters from 1-based position `from` up to, not including, position `to`; positions
+// outside the text stand for its ends (position 0, before an empty piece, is its start).
+QString CopyChars(QStringView text, int from, int to) {
     const int length = int(text.size());
-    int from = index < 1 ? 0 : std::min(index - 1, length);
-    count = std::clamp(count, 0, length - from);
-    return text.mid(from, count).toString();
+    from = std::clamp(from, 1, length + 1);
+    to = std::clamp(to, from, length + 1);
+    return text.mid(from - 1, to - from).toString();
 }
 
 bool IsJumpStyle(int style) {
@@ -224,9 +224,10 @@ bool TArticleDocument::LayoutText(int i, TLayoutCursor& c, TViewMetrics& metrics
             Cumulative[size_t(k) + 1] = Cumulative[size_t(k)] + Advances[size_t(k)];
     }
 
-    bool newLine = !li.ContinuesLine;
-    bool firstLine = newLine;
-    bool paraStart = newLine;
+    // An item that continues a line where none is open (after a break) starts a line of its own.
+    bool newLine = !li.ContinuesLine || !c.LineOpen;
+    bool firstLine = !li.ContinuesLine;
+    bool paraStart = firstLine;
     int indent = firstLine ? L + F : L;
     bool firstPiece = true;
     int pos = 0;
@@ -246,6 +247,10 @@ bool TArticleDocument::LayoutText(int i, TLayoutCursor& c, TViewMetrics& metrics
         int fit = int(end - (Cumulative.begin() + pos + 1));
         if (fit == 0) fit = 1;
         fit = std::min(fit, MaxPieceChars);
+        // Never between the halves of a surrogate pair: the cut goes before the pair, or after it
+        // when the pair is what is forced onto the line.
+        if (fit < restLen && text[pos + fit].isLowSurrogate() && text[pos + fit - 1].isHighSurrogate())
+            fit += fit > 1 ? -1 : 1;
 
         int pieceLen = restLen;
         int consumed = restLen;
@@ -265,9 +270,7 @@ bool TArticleDocument::LayoutText(int i, TLayoutCursor& c, TViewMetrics& metrics
                 newLine = true;
                 continue;
             } else {
-                // A word longer than the line is cut, never between the halves of a surrogate pair.
-                if (fit > 1 && text[pos + fit].isLowSurrogate() && text[pos + fit - 1].isHighSurrogate())
-                    --fit;
+                // A word longer than the line is cut where the room ends (at least one character).
                 pieceLen = fit;
                 consumed = fit;
             }
@@ -314,6 +317,7 @@ bool TArticleDocument::LayoutText(int i, TLayoutCursor& c, TViewMetrics& metrics
             ItemList[size_t(i)].Info.JumpId = NextJumpId;
         }
         if (p.StartsLine || c.LineDescent < D) c.LineDescent = D;
+        c.LineOpen = true;
         c.CurX += p.Width;
         newLine = true;
         indent = L;
@@ -336,9 +340,9 @@ void TArticleDocument::LayoutControl(int i, TLayoutCursor& c, TViewMetrics& metr
     // it, so the next line never starts inside the control's piece.
     const int descent = P.Bottom + 2;
 
-    bool newLine = !li.ContinuesLine;
-    bool firstLine = newLine;
-    const bool paraStart = newLine;
+    bool newLine = !li.ContinuesLine || !c.LineOpen;
+    bool firstLine = !li.ContinuesLine;
+    const bool paraStart = firstLine;
     const int indent = firstLine ? L + F : L;
     int shift = 0;
     bool firstAttempt = true;
@@ -390,6 +394,7 @@ void TArticleDocument::LayoutControl(int i, TLayoutCursor& c, TViewMetrics& metr
     PieceList.push_back(p);
     if (p.StartsLine) c.LineStart = int(PieceList.size()) - 1;
     if (p.StartsLine || c.LineDescent < descent) c.LineDescent = descent;
+    c.LineOpen = true;
     c.CurX += w + P.Right;
 }
 
@@ -407,6 +412,7 @@ void TArticleDocument::LayoutBreak(int i, TLayoutCursor& c, int leftMargin) {
     c.Baseline += c.LineDescent + 2 * half + 1;
     c.LineDescent = half;
     c.LineAscent = half;
+    c.LineOpen = false; // a break ends its line
 }
 
 void TArticleDocument::UpdateJumpPositions() {
@@ -560,8 +566,9 @@ void TArticleDocument::HitTestPosition(TViewMetrics& metrics, int x, int y, int&
     const TDrawLineInfo& p = PieceList[size_t(found)];
     const int style = ItemList[size_t(p.ItemNumber)].Info.StyleIndex;
     const int fit = MeasureFit(metrics, style, PieceText(found), p.TextLength, x - p.Left);
-    pos = std::min(fit + 1, p.TextLength);
-    if (p.TextLength > 0) pos = std::max(pos, 1);
+    // Text positions start at 1, in an empty piece too (a space left alone at a wrap): position 0
+    // would stand for the character before the piece, which another piece shows.
+    pos = std::max(std::min(fit + 1, p.TextLength), 1);
 }
 
 int TArticleDocument::PieceAtPoint(int x, int y) const {
@@ -727,14 +734,14 @@ QString TArticleDocument::SelectedText() const {
     int s, e, so, eo;
     SelectionItemBounds(s, e, so, eo);
     auto isText = [&](int item) { return ItemList[size_t(item)].Info.StyleIndex >= 0; };
-    if (s == e) return isText(s) ? CopyChars(ItemList[size_t(s)].Text, so, eo - so) : QString();
+    if (s == e) return isText(s) ? CopyChars(ItemList[size_t(s)].Text, so, eo) : QString();
     QString result;
     if (isText(s)) result = CopyChars(ItemList[size_t(s)].Text, so, INT_MAX);
     for (int k = s + 1; k <= e; ++k) {
         const TItem& item = ItemList[size_t(k)];
         if (!item.Info.ContinuesLine) result += QLatin1Char('\r');
         if (!isText(k)) continue;
-        result += (k == e) ? CopyChars(item.Text, 1, eo - 1) : item.Text;
+        result += (k == e) ? CopyChars(item.Text, 1, eo) : item.Text;
     }
     return NormalizeLineBreaks(result);
 }

@@ -74,7 +74,8 @@ struct TLayoutCursor {
     int Baseline = 0;
     int LineAscent = 0;
     int LineDescent = 0;
-    int LineStart = -1; // the last piece that started a line
+    int LineStart = -1;    // the last piece that started a line
+    bool LineOpen = false; // a line the next item may continue; none at the start and after a break
 };
 
 // Characters of a selection drawn selected in one piece: [Start, End), 0-based.

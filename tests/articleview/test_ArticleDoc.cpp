@@ -3,6 +3,7 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <random>
 #include <tuple>
 
 namespace {
@@ -235,6 +236,53 @@ TEST(ArticleLayout, PiecesHoldAtMost4000Characters) {
     EXPECT_EQ(d.Piece(0).TextLength, 4000);
     EXPECT_EQ(d.Piece(1).TextLength, 500);
     EXPECT_EQ(d.Piece(1).TextPos, 4001);
+}
+
+TEST(ArticleLayout, SurrogatePairsStayWholeWhereNothingFits) {
+    FakeDoc d; // the pair's width on its first unit, as the view measures
+    d.Metrics.Wide[0xDE00] = 0;
+    const QString smile = QString::fromUtf16(u"\U0001F600");
+    d.Doc.AddParagraph("a" + smile + "b", 0);
+    d.Doc.AddParagraph(smile, 0);
+    ASSERT_TRUE(d.Layout(5)); // not even one character fits
+    ExpectPieces(d, {{"a", 5, 1, 10, 11, true},
+                     {smile, 5, 13, 10, 11, true},
+                     {"b", 5, 25, 10, 11, true},
+                     {smile, 5, 37, 10, 11, true}});
+    d.Doc.SelectAll();
+    EXPECT_EQ(d.Doc.SelectedText(), "a" + smile + "b\r\n" + smile);
+}
+
+TEST(ArticleLayout, TextAndControlsAfterARuleStartANewLine) {
+    for (const bool control : {false, true}) {
+        SCOPED_TRACE(control ? "a control" : "text");
+        FakeDoc d;
+        d.Doc.AddParagraph("before", 0);
+        d.Doc.AddRuleLine();
+        if (control)
+            d.Doc.AddControlItem(nullptr, false, false);
+        else
+            d.Doc.AddTextToLine("after", 0);
+        d.Doc.AddTextToLine("more", 0);
+        ASSERT_TRUE(d.Layout(300));
+        ASSERT_EQ(d.Pieces(), 4);
+        // The line before the rule and the rule stay where a rule alone puts them.
+        EXPECT_EQ(d.Piece(0).Top, 1);
+        EXPECT_EQ(d.Piece(1).Top, 1 + 8 + 3);
+        // What follows begins at the left below the rule, and the next item continues its line.
+        const TDrawLineInfo& after = d.Piece(2);
+        EXPECT_TRUE(after.StartsLine);
+        EXPECT_EQ(after.Left, 5);
+        EXPECT_GE(after.Top, d.Piece(1).Top + d.Piece(1).Height);
+        EXPECT_FALSE(d.Piece(3).StartsLine);
+        EXPECT_EQ(d.Piece(3).Left, after.Left + after.Width);
+    }
+    // A control that continues nothing at the very start stands inside the document.
+    FakeDoc first;
+    first.Doc.AddControlItem(nullptr, false, false);
+    ASSERT_TRUE(first.Layout(300));
+    EXPECT_TRUE(first.Piece(0).StartsLine);
+    EXPECT_GE(first.Piece(0).Top, 0);
 }
 
 TEST(ArticleLayout, MixedSizesShareTheBaseline) {
@@ -557,6 +605,7 @@ TEST(ArticleSelection, SelectedTextJoinsItemsByTheirLines) {
         {"a break adds its own line break", 2, 1, 4, 2, "bar\r\n\r\nb"},
         {"the moving end before the anchor", 2, 3, 0, 7, "worldfoo\r\nba"},
         {"a click without a drag", 1, 2, 1, 2, ""},
+        {"position 0, before a piece, as select-all anchors", 0, 0, 0, 3, "He"},
     };
     for (const auto& c : cases) {
         Select(d.Doc, c.sp, c.spos, c.ep, c.epos);
@@ -690,4 +739,79 @@ TEST(ArticleSelection, SelectedSpanOfEachPieceAsPaintingDrawsIt) {
             EXPECT_EQ(got, c.spans[size_t(i)]) << c.name << ", piece " << i;
         }
     }
+}
+
+// A line that ends with a continuing item's leading space: the space makes an empty piece at the
+// line's end, and a selection from there copies what is painted.
+TEST(ArticleSelection, FromTheEmptyPieceAtALineEndCopiesWhatIsPainted) {
+    FakeDoc d;
+    d.Doc.AddParagraph("abcde", 0);
+    d.Doc.AddTextToLine(" fgh", 0);
+    ASSERT_TRUE(d.Layout(50));
+    ASSERT_EQ(d.Pieces(), 3);
+    ASSERT_EQ(d.Piece(1).TextLength, 0);
+    int sp, spos, ep, epos;
+    d.Doc.HitTestPosition(d.Metrics, 55, 5, sp, spos);                      // the end of the first line
+    d.Doc.HitTestPosition(d.Metrics, 5 + 25, d.Piece(2).Top + 2, ep, epos); // in "g"
+    Select(d.Doc, sp, spos, ep, epos);
+    EXPECT_EQ(d.Doc.SelectedText(), " fg");
+    EXPECT_EQ(d.Doc.SelectedSpan(2).End, 2);
+}
+
+// Many selections over many random documents: what is copied is what is painted selected, plus
+// only the spaces that no piece shows (dropped at wraps) and the line breaks between items.
+TEST(ArticleSelection, CopiedTextIsWhatIsPaintedSelected) {
+    std::mt19937 random(20240611);
+    auto chance = [&](int percent) { return int(random() % 100) < percent; };
+    int selections = 0, failures = 0;
+    for (int doc = 0; doc < 300 && failures < 5; ++doc) {
+        FakeDoc d;
+        const int items = 1 + int(random() % 8);
+        for (int i = 0; i < items; ++i) {
+            QString text;
+            const int length = int(random() % 14);
+            for (int k = 0; k < length; ++k)
+                text += chance(25) ? QChar(u' ') : QChar(char16_t(u'a' + random() % 26));
+            if (chance(10)) {
+                d.Doc.AddRuleLine();
+            } else if (chance(10)) {
+                d.Doc.AddControlItem(nullptr, false, chance(50));
+                d.Metrics.Controls[d.Doc.ItemCount() - 1] = QSize(5 + int(random() % 30), 8);
+            } else if (chance(60)) {
+                d.Doc.AddTextToLine(text, int(random() % 2));
+            } else {
+                d.Doc.AddParagraph(text, int(random() % 2));
+            }
+        }
+        ASSERT_TRUE(d.Layout(20 + int(random() % 120)));
+        for (int n = 0; n < 30; ++n) {
+            int sp, spos, ep, epos;
+            const int h = d.Doc.LayoutHeight + 10, w = d.Doc.LayoutWidth + 20;
+            d.Doc.HitTestPosition(d.Metrics, int(random() % w), int(random() % h), sp, spos);
+            d.Doc.HitTestPosition(d.Metrics, int(random() % w), int(random() % h), ep, epos);
+            Select(d.Doc, sp, spos, ep, epos);
+            ++selections;
+            QString painted;
+            for (int i = 0; i < d.Pieces(); ++i) {
+                const TSelSpan span = d.Doc.SelectedSpan(i);
+                if (d.Doc.IsTextPiece(i) && !span.Empty())
+                    painted += d.Doc.PieceText(i).mid(span.Start, span.End - span.Start);
+            }
+            const QString copied = d.Doc.SelectedText();
+            qsizetype j = 0; // the painted characters, in order, with nothing but blanks between
+            bool agree = true;
+            for (const QChar c : copied) {
+                if (j < painted.size() && c == painted[j])
+                    ++j;
+                else if (c != u' ' && c != u'\r' && c != u'\n')
+                    agree = false;
+            }
+            if (agree && j == painted.size()) continue;
+            ++failures;
+            ADD_FAILURE() << "document " << doc << ", selection " << sp << ":" << spos << " to " << ep << ":"
+                          << epos << ": painted \"" << painted.toStdString() << "\", copied \""
+                          << QString(copied).replace("\r\n", "|").toStdString() << "\"";
+        }
+    }
+    EXPECT_EQ(failures, 0) << "of " << selections << " selections";
 }
