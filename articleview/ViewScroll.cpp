@@ -29,11 +29,18 @@ TViewScroller::TViewScroller(QWidget* owner) : QAbstractScrollArea(owner) {
     SetScrollRanges(ClientWidth(), ClientHeight() / Scroll.StepHeight);
 }
 
+QSize TViewScroller::ClientSize() const {
+    // A view resized while hidden places its viewport only when it is shown; until then the size
+    // the viewport will have is the view's less the frame and the bars that are always on (the
+    // only policies used here).
+    if (testAttribute(Qt::WA_PendingResizeEvent)) return maximumViewportSize();
+    return viewport()->size();
+}
 int TViewScroller::ClientWidth() const {
-    return viewport()->width();
+    return ClientSize().width();
 }
 int TViewScroller::ClientHeight() const {
-    return viewport()->height();
+    return ClientSize().height();
 }
 
 void TViewScroller::SetTracking(bool value) {

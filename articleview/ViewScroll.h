@@ -31,6 +31,9 @@ public:
     int TopStep() const { return Scroll.TopStep; }
     int DocWidth() const { return Scroll.DocWidth; }
     int DocSteps() const { return Scroll.DocSteps; }
+    // The client area: the viewport's size, or for a view not yet shown since it was resized,
+    // the size the viewport will have.
+    QSize ClientSize() const;
     int ClientWidth() const;
     int ClientHeight() const;
 

@@ -337,6 +337,37 @@ TEST_F(ArticleViewTest, ResizeRewrapsAndKeepsTheSameCharactersSelected) {
     EXPECT_EQ(std::make_tuple(sp, ep, spos, epos), std::make_tuple(1, 1, 1, 4));
 }
 
+// The about box and the game lay their views out before showing them: a hidden view measures the
+// client area it will have, so showing it changes nothing.
+TEST_F(ArticleViewTest, HiddenViewLaysOutForTheClientAreaItWillHave) {
+    BoxView b(100, 100);
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "with a vertical scroll bar" : "without one");
+        TArticleView hidden;
+        hidden.SetStyle(b.Style.get());
+        hidden.SetVScrollVisible(vertical);
+        hidden.resize(400, 300);
+        Lines(hidden, 40);
+        ASSERT_TRUE(hidden.LayoutAll());
+        const QSize client(hidden.ClientWidth(), hidden.ClientHeight());
+        const int layoutWidth = hidden.LayoutWidth(), maxTop = hidden.GetMaxTopStep();
+        const int firstItem = hidden.FirstVisibleItem();
+        hidden.SetTopStep(maxTop);
+        const int lastPage = hidden.FirstVisibleItem();
+
+        hidden.show();
+        QApplication::processEvents();
+        EXPECT_EQ(hidden.viewport()->size(), client);
+        EXPECT_EQ(client.width(), 400 - (vertical ? hidden.verticalScrollBar()->width() : 0));
+        EXPECT_EQ(client.height(), 300 - hidden.horizontalScrollBar()->height());
+        EXPECT_EQ(hidden.LayoutWidth(), layoutWidth);
+        EXPECT_EQ(hidden.GetMaxTopStep(), maxTop);
+        EXPECT_EQ(hidden.FirstVisibleItem(), lastPage);
+        hidden.SetTopStep(0);
+        EXPECT_EQ(hidden.FirstVisibleItem(), firstItem);
+    }
+}
+
 TEST_F(ArticleViewTest, HeightOnlyResizeKeepsThePiecesAndThePosition) {
     BoxView b(200, 100);
     Lines(*b.View, 40);
