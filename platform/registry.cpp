@@ -328,16 +328,15 @@ bool readRegFile(QIODevice& device, QSettings::SettingsMap& map) {
         }
         if (i >= trimmed.size() || i + 1 >= trimmed.size() || trimmed[i + 1] != u'=') continue;
         QString value = trimmed.mid(i + 2);
-        // Hexadecimal lists may go on over lines that end in a backslash. The backslash is never
-        // part of the value (on the last line it continues nothing), nor are the blanks before it:
-        // a value kept as it stands is written on one line and must read back the same.
+        // Hexadecimal lists may go on over lines that end in a backslash. A value never ends in a
+        // backslash or a blank (on the last line a backslash continues nothing): a value kept as
+        // it stands is written on one line and must read back the same.
         if (!value.startsWith(u'"') && value.endsWith(u'\\')) {
-            while (value.endsWith(u'\\')) {
+            while (value.endsWith(u'\\') && n + 1 < lines.size()) {
                 value.chop(1);
-                if (n + 1 >= lines.size()) break;
                 value.append(lines[++n].trimmed());
             }
-            while (!value.isEmpty() && value.back().isSpace())
+            while (!value.isEmpty() && (value.back() == u'\\' || value.back().isSpace()))
                 value.chop(1);
         }
         if (!isPlainName(name) || value == u"-") continue;

@@ -188,6 +188,10 @@ TEST(RegFile, WhatIsWrittenReadsBackTheSame) {
         {"a carriage return inside a value", head + "\"B\"=a\rb\n\"Next\"=dword:1\n",
          QVariant::fromValue(RawRegValue{"a\rb"})},
         {"a lone surrogate in a name", utf16Name, QVariant()},
+        // Found by the settings fuzz target.
+        {"backslashes alone at the very end", head + "\"Next\"=dword:1\n\"B\"=\\\\",
+         QVariant::fromValue(RawRegValue{""})},
+        {"fuzz: a key named CR, backslashes at the end", QByteArray("[\r]\n\"G\"=\\\\"), QVariant()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
