@@ -87,19 +87,24 @@ void Vocabulary::logFailure(const QString& what, const QString& path, const QStr
 
 bool Vocabulary::ReadDescriptors(const QString& path) {
     QFile file(filecase::ResolveFileCase(path));
-    const QString what = QStringLiteral("Cannot read the dictionary descriptors from");
-    if (!file.open(QIODevice::ReadOnly)) {
-        logFailure(what, file.fileName(), file.errorString());
-        return false;
-    }
+    QString reason;
+    if (!file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    else if (ReadDescriptors(file, &reason))
+        return true;
+    logFailure(QStringLiteral("Cannot read the dictionary descriptors from"), file.fileName(), reason);
+    return false;
+}
+
+bool Vocabulary::ReadDescriptors(QIODevice& file, QString* reason) {
     const qint64 count = std::min<qint64>(file.size() / DescriptorSize, MaxDictionaries);
     if (count <= 0) {
-        logFailure(what, file.fileName(), QStringLiteral("it holds no whole descriptor"));
+        if (reason) *reason = QStringLiteral("it holds no whole descriptor");
         return false;
     }
     QByteArray bytes(count * DescriptorSize, Qt::Uninitialized);
     if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
-        logFailure(what, file.fileName(), file.errorString());
+        if (reason) *reason = file.errorString();
         return false;
     }
     DictionaryCount = std::int32_t(count);

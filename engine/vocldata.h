@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+class QIODevice;
 class QWidget;
 class TArticleView;
 
@@ -72,6 +73,8 @@ public:
     // Reads "groups.dgi" at `path`; false when it cannot be read or holds no whole descriptor
     // (the descriptors in memory stay as they were).
     bool ReadDescriptors(const QString& path);
+    // The same from an open device; `reason` receives why it failed.
+    bool ReadDescriptors(QIODevice& file, QString* reason = nullptr);
     void ScanAvailableDictionaries();
     // Writes the descriptors to "groups.dgi"; false when the file cannot be written.
     bool WriteDescriptors();

@@ -7,10 +7,9 @@
 #include "engine/vocldata.h"
 #include "foundation/bytes.h"
 #include "foundation/password.h"
+#include "fuzzapp.h"
 
-#include <QApplication>
 #include <QBuffer>
-#include <QEvent>
 
 #include <cstddef>
 #include <cstdint>
@@ -37,15 +36,7 @@ struct Views {
 };
 
 Views& views() {
-    // A widget needs the GUI application object; the replay test's main makes one, the fuzzer
-    // makes its own.
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz_article";
-        static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
-    }
+    EnsureGuiApplication();
     static Views v;
     return v;
 }
@@ -109,6 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     v.pane.Clear();
     v.engine.RenderArticle(v.pane, marked);
     v.pane.Clear();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DrainEvents();
     return 0;
 }

@@ -1,4 +1,5 @@
-# One line per fuzz target: zorv_fuzz_target(<name> SOURCES <file> LIBS <libs>).
+# One line per fuzz target: zorv_fuzz_target(<name> [GUI] SOURCES <file> LIBS <libs>); GUI: the
+# target makes widgets or pixmaps, so its replay test runs under the widget test main.
 # The corpus of target <name> is fuzz/corpus/<name>/.
 zorv_fuzz_target(langfile SOURCES langfile.cpp LIBS foundation)
 zorv_fuzz_target(archive SOURCES archive.cpp LIBS foundation)
@@ -7,3 +8,8 @@ zorv_fuzz_target(indexfiles SOURCES indexfiles.cpp LIBS engine)
 zorv_fuzz_target(wif SOURCES wif.cpp LIBS engine)
 zorv_fuzz_target(npl SOURCES npl.cpp LIBS engine)
 zorv_fuzz_target(article GUI SOURCES article.cpp LIBS engine)
+zorv_fuzz_target(settings SOURCES settings.cpp LIBS platform)
+zorv_fuzz_target(groups SOURCES groups.cpp LIBS engine)
+zorv_fuzz_target(partheader GUI SOURCES partheader.cpp LIBS engine)
+zorv_fuzz_target(sounds SOURCES sounds.cpp LIBS engine)
+zorv_fuzz_target(fonts GUI SOURCES fonts.cpp LIBS articleview)

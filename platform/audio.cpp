@@ -107,6 +107,16 @@ Mix_Chunk* MixerDecode(const QByteArray& b) {
     return Mix_LoadWAV_RW(rw, 1);
 }
 
+// The samples of a complete audio file in the open mixer's format, or nullptr.
+Mix_Chunk* DecodeChunk(const QByteArray& file) {
+    Mix_Chunk* chunk = MixerFormat(file) ? MixerDecode(file) : nullptr;
+    if (!chunk) {
+        const QByteArray wav = DecodeToPcmWav(file);
+        if (!wav.isEmpty()) chunk = MixerDecode(wav);
+    }
+    return chunk;
+}
+
 // ---- The SDL2_mixer output -------------------------------------------------------------------
 
 // At most this many sounds at once; a click beyond them is not played.
@@ -158,6 +168,18 @@ public:
         return played;
     }
 
+    // DecodeWithOpenOutput.
+    static bool DecodeOnly(const QByteArray& file) {
+        SdlAudioOutput* self = current_.load();
+        if (!self || file.isEmpty()) return false;
+        std::lock_guard mixer(self->mixer_);
+        if (!self->open_) return false;
+        Mix_Chunk* chunk = DecodeChunk(file);
+        if (chunk) Mix_FreeChunk(chunk);
+        SDL_TLSCleanup();
+        return chunk != nullptr;
+    }
+
     int ActiveSounds() const override {
         std::lock_guard held(slotsMutex_);
         return active_;
@@ -202,11 +224,7 @@ private:
     bool start(const QByteArray& file) {
         std::lock_guard mixer(mixer_);
         if (!open_ || file.isEmpty()) return false;
-        Mix_Chunk* chunk = MixerFormat(file) ? MixerDecode(file) : nullptr;
-        if (!chunk) {
-            const QByteArray wav = DecodeToPcmWav(file);
-            if (!wav.isEmpty()) chunk = MixerDecode(wav);
-        }
+        Mix_Chunk* chunk = DecodeChunk(file);
         if (!chunk) return false;
         const int channel = claimChannel(chunk);
         if (channel < 0) {
@@ -309,6 +327,10 @@ private:
 
 std::unique_ptr<AudioOutput> MakeSdlAudioOutput() {
     return std::make_unique<SdlAudioOutput>();
+}
+
+bool DecodeWithOpenOutput(const QByteArray& file) {
+    return SdlAudioOutput::DecodeOnly(file);
 }
 
 QByteArray DecodeToPcmWav(const QByteArray& file) {

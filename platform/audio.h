@@ -31,6 +31,11 @@ inline constexpr int AudioFrequency = 44100;
 // The SDL2_mixer output. Only one can be open in a process.
 std::unique_ptr<AudioOutput> MakeSdlAudioOutput();
 
+// Decodes a complete audio file as Play does (the mixer's own decoders for the formats they know,
+// else libsndfile) and frees the samples at once, playing nothing; false when nothing decodes it or
+// no SDL2_mixer output is open. Safe from any thread.
+bool DecodeWithOpenOutput(const QByteArray& file);
+
 // libsndfile's decoding of a complete audio file into a 16-bit PCM WAV file at the file's own rate
 // and channel count; empty when libsndfile cannot decode it or it would exceed MaxDecodedBytes.
 QByteArray DecodeToPcmWav(const QByteArray& file);
