@@ -89,11 +89,15 @@ QByteArray pcmWavHeader(int channels, int rate, quint32 dataBytes) {
 
 // ---- Which decoder sees which bytes ----------------------------------------------------------
 
+bool IsWav(const QByteArray& b) {
+    return b.size() >= 12 && b.startsWith("RIFF") && QByteArrayView(b).sliced(8, 4) == "WAVE";
+}
+
 // The mixer's own decoders get only the formats it recognises by their signature; any other
 // bytes would reach its tracker and MIDI decoders, which are never given outside input here.
 bool MixerFormat(const QByteArray& b) {
     if (b.size() < 12) return false;
-    if (b.startsWith("RIFF") && QByteArrayView(b).sliced(8, 4) == "WAVE") return true;
+    if (IsWav(b)) return true;
     if (b.startsWith("OggS") || b.startsWith("fLaC") || b.startsWith("ID3")) return true;
     // An MPEG-1 layer III frame.
     return std::uint8_t(b[0]) == 0xFF && (std::uint8_t(b[1]) & 0xFE) == 0xFA;
@@ -107,9 +111,28 @@ Mix_Chunk* MixerDecode(const QByteArray& b) {
     return Mix_LoadWAV_RW(rw, 1);
 }
 
+// A RIFF/WAVE file with every chunk size cut to the bytes that follow it. A file cut short, or one
+// whose sizes a streaming writer left open, claims more than it holds, and the mixer's WAV reader
+// allocates all that a chunk claims (gigabytes for a few hundred bytes) before it reads.
+QByteArray FitWavSizes(const QByteArray& wav) {
+    QByteArray out = wav;
+    const qint64 n = out.size();
+    const auto fit = [&](qint64 at, qint64 room) {
+        if (qFromLittleEndian<quint32>(out.constData() + at) > room)
+            qToLittleEndian<quint32>(quint32(room), out.data() + at);
+    };
+    fit(4, n - 8);
+    for (qint64 pos = 12; pos + 8 <= n;) {
+        fit(pos + 4, n - pos - 8);
+        const qint64 size = qFromLittleEndian<quint32>(out.constData() + pos + 4);
+        pos += 8 + size + (size & 1); // a chunk of odd size is followed by a pad byte
+    }
+    return out;
+}
+
 // The samples of a complete audio file in the open mixer's format, or nullptr.
 Mix_Chunk* DecodeChunk(const QByteArray& file) {
-    Mix_Chunk* chunk = MixerFormat(file) ? MixerDecode(file) : nullptr;
+    Mix_Chunk* chunk = !MixerFormat(file) ? nullptr : MixerDecode(IsWav(file) ? FitWavSizes(file) : file);
     if (!chunk) {
         const QByteArray wav = DecodeToPcmWav(file);
         if (!wav.isEmpty()) chunk = MixerDecode(wav);

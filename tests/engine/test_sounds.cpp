@@ -20,10 +20,12 @@
 #include <SDL_mixer.h>
 #include <sndfile.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <numbers>
 #include <thread>
@@ -435,6 +437,61 @@ TEST_F(DiskAudio, RefusesWhatNoDecoderTakes) {
         SCOPED_TRACE(file.left(8).toHex().toStdString());
         EXPECT_FALSE(audio().Play(file));
         EXPECT_EQ(audio().ActiveSounds(), 0);
+    }
+}
+
+namespace {
+// The largest block SDL asked for while these functions were installed; more than 64 MB is refused.
+std::atomic<std::size_t> largestSdlRequest{0};
+constexpr std::size_t SdlRequestLimit = std::size_t(64) << 20;
+bool noteSdlRequest(std::size_t n) {
+    std::size_t seen = largestSdlRequest.load();
+    while (n > seen && !largestSdlRequest.compare_exchange_weak(seen, n)) {
+    }
+    return n <= SdlRequestLimit;
+}
+void* countingMalloc(std::size_t n) {
+    return noteSdlRequest(n) ? std::malloc(n) : nullptr;
+}
+void* countingCalloc(std::size_t count, std::size_t n) {
+    return noteSdlRequest(count * n) ? std::calloc(count, n) : nullptr;
+}
+void* countingRealloc(void* p, std::size_t n) {
+    return noteSdlRequest(n) ? std::realloc(p, n) : nullptr;
+}
+} // namespace
+
+// Found by the sound fuzz target: a WAV of a few hundred bytes whose data chunk claims 3.5 GB made
+// the mixer's reader allocate 3.5 GB. A file whose sizes claim more than it holds (cut short, or
+// sizes a streaming writer left open) plays what it holds, and nothing is allocated for the rest.
+TEST_F(DiskAudio, AWavThatClaimsMoreThanItHoldsPlaysWhatItHolds) {
+    const QByteArray tone = zdata::toneWav(440, 300);
+    const qsizetype data = tone.indexOf("data");
+    ASSERT_GT(data, 0);
+    QByteArray claiming = tone;
+    bytes::putLe32(claiming.data() + 4, 0xD5000000u);
+    bytes::putLe32(claiming.data() + data + 4, 0xD5000000u);
+    QByteArray open = tone; // as a streaming writer leaves it
+    bytes::putLe32(open.data() + 4, 0xFFFFFFFFu);
+    bytes::putLe32(open.data() + data + 4, 0xFFFFFFFFu);
+
+    for (const QByteArray& file : {claiming, open}) {
+        SCOPED_TRACE(file.mid(data + 4, 4).toHex().toStdString());
+        if (!AudioInForce()) {
+            QFile::remove(output());
+            ASSERT_TRUE(StartAudio());
+        }
+        SDL_malloc_func m;
+        SDL_calloc_func c;
+        SDL_realloc_func r;
+        SDL_free_func f;
+        SDL_GetMemoryFunctions(&m, &c, &r, &f);
+        largestSdlRequest = 0;
+        SDL_SetMemoryFunctions(countingMalloc, countingCalloc, countingRealloc, f);
+        const Written w = playThroughThread(file);
+        SDL_SetMemoryFunctions(m, c, r, f);
+        EXPECT_LT(largestSdlRequest.load(), std::size_t(1) << 20);
+        EXPECT_NEAR(w.toneFrames, 300 * 44.1, 300 * 44.1 * 0.02);
     }
 }
 
