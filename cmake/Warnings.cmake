@@ -1,7 +1,8 @@
 # Warnings on for every target of ours.
 add_library(zorv_warnings INTERFACE)
 target_compile_options(zorv_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+  -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor
+  -Wno-missing-field-initializers)
 
 # Helper: a library of ours with the shared options.
 function(zorv_library name)
