@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QPainter painter(&image);
         view.Paint(painter);
     }
-    QFontDatabase::removeApplicationFont(id);
+    // All of them: fontconfig cannot forget one added font, so removing only this one would let its
+    // set of application fonts grow with every input.
+    QFontDatabase::removeAllApplicationFonts();
     DrainEvents();
     return 0;
 }
