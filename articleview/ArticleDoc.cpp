@@ -12,7 +12,7 @@ QString UpToNul(const QString& text) {
 }
 
 // The characters from 1-based position `from` up to, not including, position `to`; positions
-// outside the text stand for its ends (position 0, before an empty piece, is its start).
+// outside the text stand for its ends (select-all anchors at position 0).
 QString CopyChars(QStringView text, int from, int to) {
     const int length = int(text.size());
     from = std::clamp(from, 1, length + 1);

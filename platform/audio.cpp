@@ -132,7 +132,8 @@ QByteArray FitWavSizes(const QByteArray& wav) {
 
 // The samples of a complete audio file in the open mixer's format, or nullptr.
 Mix_Chunk* DecodeChunk(const QByteArray& file) {
-    Mix_Chunk* chunk = !MixerFormat(file) ? nullptr : MixerDecode(IsWav(file) ? FitWavSizes(file) : file);
+    Mix_Chunk* chunk = nullptr;
+    if (MixerFormat(file)) chunk = MixerDecode(IsWav(file) ? FitWavSizes(file) : file);
     if (!chunk) {
         const QByteArray wav = DecodeToPcmWav(file);
         if (!wav.isEmpty()) chunk = MixerDecode(wav);
