@@ -284,6 +284,45 @@ TEST(RoundTrip, GameFilesReadBackAsTheGameReadsThem) {
     }
 }
 
+TEST(RoundTrip, GameSourceNamesEachBrokenLine) {
+    const QByteArray source = "pieces = 2x2\n"       // 1: before any section
+                              "%foreground\n"        // 2
+                              "# a comment\n"        // 3
+                              "format = jpeg\n"      // 4: a cover is never JPEG
+                              "size = 0x5\n"         // 5
+                              "border = no colour\n" // 6
+                              "colours = #fff bad\n" // 7
+                              "seed = x\n"           // 8
+                              "%background\n"        // 9
+                              "format = gif\n"       // 10
+                              "shape = round\n"      // 11
+                              "just words\n"         // 12
+                              "  %foreground  \r\n"  // 13: trimmed, a heading
+                              "= 5\n";               // 14: no name
+    QVector<zdata::GamePictureSource> sources;
+    zdata::Diagnostics diags;
+    EXPECT_FALSE(zdata::parseGameSource(source, "p.txt", sources, diags));
+    const QString expected = "expected %foreground, %background or \"name = value\" after one";
+    EXPECT_EQ(
+        zdata::diagnosticsText(diags),
+        QStringList({"p.txt:1: " + expected,
+                     "p.txt:4: a cover is bmp: the game fills its pieces up to the exact border colour, "
+                     "which JPEG does not keep",
+                     "p.txt:5: size is WxH", "p.txt:6: border is a colour #rrggbb",
+                     "p.txt:7: \"bad\" is not a colour", "p.txt:8: seed is an integer",
+                     "p.txt:10: format is bmp or jpeg", "p.txt:11: unknown setting \"shape\"",
+                     "p.txt:12: " + expected, "p.txt:14: " + expected})
+            .join('\n'));
+    ASSERT_EQ(sources.size(), 3);
+    EXPECT_EQ(sources[2].line, 13);
+    EXPECT_TRUE(sources[2].foreground);
+
+    diags.clear();
+    EXPECT_FALSE(zdata::parseGameSource("%foreground\n\xff\n", "p.txt", sources, diags));
+    EXPECT_EQ(zdata::diagnosticsText(diags), "p.txt: not UTF-8 text");
+    EXPECT_TRUE(sources.isEmpty());
+}
+
 TEST(RoundTrip, CoverCheckFindsPiecesThatRunTogether) {
     zdata::GamePictureSource pic;
     pic.size = QSize(120, 80);
