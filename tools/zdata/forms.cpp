@@ -4,6 +4,7 @@
 #include "foundation/password.h"
 #include "tools/zdata/encode.h"
 #include "tools/zdata/game.h"
+#include "tools/zdata/sections.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,19 +18,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace zdata {
 
 namespace {
-
-bool decodeUtf8(const QByteArray& utf8, const QString& file, QString& text, Diagnostics& diags) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    text = decoder.decode(utf8);
-    if (!decoder.hasError()) return true;
-    diags.append({file, 0, QStringLiteral("not UTF-8 text")});
-    return false;
-}
 
 bool guiRunning() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
@@ -175,44 +167,31 @@ QByteArray png(const QImage& image) {
 
 bool parseFormPictures(const QByteArray& utf8, const QString& file, QVector<FormPictureSource>& out,
                        Diagnostics& diags) {
-    out.clear();
-    const qsizetype before = diags.size();
-    QString text;
-    if (!decodeUtf8(utf8, file, text, diags)) return false;
     static const QRegularExpression sizeRe(QStringLiteral("^(\\d{1,4})x(\\d{1,4})$"));
     static const QRegularExpression nameRe(QStringLiteral("^%picture\\s+([a-z0-9-]+)$"));
     const QStringList draws = sceneNames() + QStringList{QStringLiteral("emblem"), QStringLiteral("banner"),
                                                          QStringLiteral("stars")};
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int n = 1; n <= lines.size(); ++n) {
-        const QString t = lines[n - 1].trimmed();
-        auto error = [&](const QString& m) { diags.append({file, n, m}); };
-        if (t.isEmpty() || t.startsWith(QLatin1Char('#'))) continue;
-        if (t.startsWith(QLatin1String("%picture"))) {
-            const auto m = nameRe.match(t);
-            if (!m.hasMatch()) {
-                error(QStringLiteral("expected \"%picture NAME\" (small letters, digits and \"-\")"));
-                continue;
-            }
-            for (const FormPictureSource& other : out)
-                if (other.name == m.captured(1))
-                    error(QStringLiteral("picture \"%1\" is already defined on line %2")
-                              .arg(other.name)
-                              .arg(other.line));
-            FormPictureSource s;
-            s.name = m.captured(1);
-            s.line = n;
-            s.seed = n;
-            out.append(s);
-            continue;
+    auto heading = [&out](const QString& t, int n, const auto& error) {
+        if (!t.startsWith(QLatin1String("%picture"))) return false;
+        const auto m = nameRe.match(t);
+        if (!m.hasMatch()) {
+            error(QStringLiteral("expected \"%picture NAME\" (small letters, digits and \"-\")"));
+            return true;
         }
-        const qsizetype eq = t.indexOf(QLatin1Char('='));
-        if (eq <= 0 || out.isEmpty()) {
-            error(QStringLiteral("expected %picture NAME or \"name = value\" after one"));
-            continue;
-        }
-        FormPictureSource& s = out.last();
-        const QString name = t.left(eq).trimmed(), value = t.mid(eq + 1).trimmed();
+        for (const FormPictureSource& other : out)
+            if (other.name == m.captured(1))
+                error(QStringLiteral("picture \"%1\" is already defined on line %2")
+                          .arg(other.name)
+                          .arg(other.line));
+        FormPictureSource s;
+        s.name = m.captured(1);
+        s.line = n;
+        s.seed = n;
+        out.append(s);
+        return true;
+    };
+    auto setting = [&draws](FormPictureSource& s, const QString& name, const QString& value,
+                            const auto& error) {
         if (name == QLatin1String("size")) {
             const auto m = sizeRe.match(value);
             const QSize v(m.captured(1).toInt(), m.captured(2).toInt());
@@ -239,8 +218,8 @@ bool parseFormPictures(const QByteArray& utf8, const QString& file, QVector<Form
         } else {
             error(QStringLiteral("unknown setting \"%1\"").arg(name));
         }
-    }
-    return diags.size() == before;
+    };
+    return parseSections(utf8, file, QStringLiteral("%picture NAME"), out, diags, heading, setting);
 }
 
 QImage drawFormPicture(const FormPictureSource& pic) {

@@ -1,6 +1,7 @@
 #include "tools/zdata/game.h"
 
 #include "tools/zdata/pictures.h"
+#include "tools/zdata/sections.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QRadialGradient>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <cmath>
 #include <numbers>
@@ -46,36 +46,18 @@ void drawTitle(QPainter& p, const QRect& area, const QString& text, int pixelSiz
 
 bool parseGameSource(const QByteArray& utf8, const QString& file, QVector<GamePictureSource>& out,
                      Diagnostics& diags) {
-    out.clear();
-    const qsizetype before = diags.size();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(utf8);
-    if (decoder.hasError()) {
-        diags.append({file, 0, QStringLiteral("not UTF-8 text")});
-        return false;
-    }
-    const QStringList lines = text.split(QLatin1Char('\n'));
     static const QRegularExpression sizeRe(QStringLiteral("^(\\d{1,4})x(\\d{1,4})$"));
-    for (int n = 1; n <= lines.size(); ++n) {
-        const QString t = lines[n - 1].trimmed();
-        auto error = [&](const QString& m) { diags.append({file, n, m}); };
-        if (t.isEmpty() || t.startsWith(QLatin1Char('#'))) continue;
-        if (t == QLatin1String("%foreground") || t == QLatin1String("%background")) {
-            GamePictureSource s;
-            s.foreground = t == QLatin1String("%foreground");
-            s.line = n;
-            s.draw = s.foreground ? QStringLiteral("waves") : QStringLiteral("sunset");
-            s.seed = n;
-            out.append(s);
-            continue;
-        }
-        const qsizetype eq = t.indexOf(QLatin1Char('='));
-        if (eq <= 0 || out.isEmpty()) {
-            error(QStringLiteral("expected %foreground, %background or \"name = value\" after one"));
-            continue;
-        }
-        GamePictureSource& s = out.last();
-        const QString name = t.left(eq).trimmed(), value = t.mid(eq + 1).trimmed();
+    auto heading = [&out](const QString& t, int n, const auto&) {
+        if (t != QLatin1String("%foreground") && t != QLatin1String("%background")) return false;
+        GamePictureSource s;
+        s.foreground = t == QLatin1String("%foreground");
+        s.line = n;
+        s.draw = s.foreground ? QStringLiteral("waves") : QStringLiteral("sunset");
+        s.seed = n;
+        out.append(s);
+        return true;
+    };
+    auto setting = [](GamePictureSource& s, const QString& name, const QString& value, const auto& error) {
         if (name == QLatin1String("format")) {
             if (value != QLatin1String("bmp") && value != QLatin1String("jpeg"))
                 error(QStringLiteral("format is bmp or jpeg"));
@@ -118,8 +100,9 @@ bool parseGameSource(const QByteArray& utf8, const QString& file, QVector<GamePi
         } else {
             error(QStringLiteral("unknown setting \"%1\"").arg(name));
         }
-    }
-    return diags.size() == before;
+    };
+    return parseSections(utf8, file, QStringLiteral("%foreground, %background"), out, diags, heading,
+                         setting);
 }
 
 QImage drawCover(const GamePictureSource& pic, QVector<QPoint>& seeds) {
