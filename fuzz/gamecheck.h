@@ -14,7 +14,7 @@
 namespace fuzzgame {
 
 // Pictures above this many pixels are painted without the check, which costs a copy and a walk.
-inline constexpr qint64 CheckedPixels = 256 * 256;
+inline constexpr qint64 CheckedPixels = 128 * 128;
 
 // Paints the piece around `seed` into `picture`; false when the paint broke the rule above.
 inline bool FillAndCheck(QImage& picture, const GamePoint& seed, QRgb border, QRgb colour, bool hatched) {

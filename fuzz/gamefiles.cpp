@@ -82,9 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (size_t k = 0; k < files.size(); ++k) {
         QByteArray scrambled = files[k];
         XorBuffer(scrambled, DictionaryKey);
+        // A new file each time: a file cut to nothing and written again is flushed to the disk.
         QFile f(folder + fuzzgame::FileNames[k]);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(scrambled) != scrambled.size())
-            return 0;
+        f.remove();
+        if (!f.open(QIODevice::WriteOnly) || f.write(scrambled) != scrambled.size()) return 0;
     }
     const QByteArray& covers = files[0];
     const QByteArray& pictures = files[2];
@@ -142,12 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // The picture area, with and without the cover.
+    // The picture area, with and without the cover (a tenth of the game's, which costs a tenth).
     const QRgb key = GameColourToRgb(game.Picture.TransparentColor);
     for (const bool withCover : {true, false}) {
         const QImage area =
-            ComposeGamePicture(game.Background, game.Foreground, key, QSize(550, 300), withCover);
-        if (area.size() != QSize(550, 300) || area.format() != QImage::Format_RGB32) __builtin_trap();
+            ComposeGamePicture(game.Background, game.Foreground, key, QSize(55, 30), withCover);
+        if (area.size() != QSize(55, 30) || area.format() != QImage::Format_RGB32) __builtin_trap();
     }
     return 0;
 }

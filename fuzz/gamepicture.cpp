@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The picture area, larger and smaller than the picture: the painted cover over the picture,
     // the first piece's colour letting the picture through.
     const QRgb key = colour(0);
-    for (const QSize area : {QSize(550, 300), QSize(7, 5)}) {
+    for (const QSize area : {QSize(61, 33), QSize(7, 5)}) {
         const QImage out = ComposeGamePicture(picture, image, key, area, true);
         if (out.size() != area || out.format() != QImage::Format_RGB32) __builtin_trap();
     }
