@@ -8,7 +8,6 @@
 
 #include <QImage>
 
-#include <cstring>
 #include <vector>
 
 namespace fuzzgame {
