@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr std::int32_t LangRussian = 1049;
 constexpr std::int32_t LangAzeriLatin = 1068;
 
 // Byte classes of the scanner: bytes that separate words, and the same plus the line end.
@@ -50,16 +49,20 @@ inline std::uint8_t at(const QByteArray& text, std::int32_t position) {
     return static_cast<std::uint8_t>(text.constData()[position - 1]);
 }
 
+// The code page the text of the style in force is in: a style of language 0 holds transcription.
+std::int32_t textCodePage(const SubVoclEntryRecord& st) {
+    return st.LCID == 0 ? 0 : st.CodePage;
+}
+
 } // namespace
 
-QString FoldIndexWord(QByteArray word, std::int32_t codePage, std::int32_t lcid) {
-    if (lcid == LangRussian)
+QString FoldIndexWord(QByteArray word, std::int32_t codePage) {
+    if (codePage == 1251)
         word = FoldYo(word);
-    else if (lcid == LangAzeriLatin)
+    else if (codePage == 1254)
         word = LatCaseMode(word, 2);
-    const std::uint16_t decodeAs = lcid == 0 ? 0 : std::uint16_t(codePage);
-    QString wide = DecodeText(word, decodeAs);
-    if (lcid != LangAzeriLatin) {
+    QString wide = DecodeText(word, std::uint16_t(codePage));
+    if (codePage != 1254) {
         QChar* u = wide.data();
         for (qsizetype i = 0, n = wide.size(); i < n; ++i)
             u[i] = QChar(QChar::toUpper(u[i].unicode()));
@@ -123,11 +126,11 @@ bool NextToken(SubVoclEntryRecord& st, std::uint8_t& FirstLineFlag, QString& Wor
             std::memcpy(t, outer.constData(), size_t(outer.size()));
             std::memset(t + outer.size(), ' ', size_t(raw.size() - outer.size()));
             raw.removeIf([](char ch) { return ch == '(' || ch == ')'; });
-            Word = FoldIndexWord(raw, st.CodePage, st.LCID);
+            Word = FoldIndexWord(raw, textCodePage(st));
         } else {
             // The bytes in place: the fold copies them only where it changes them.
             Word = FoldIndexWord(QByteArray::fromRawData(st.Text.constData() + (start - 1), TokenLength),
-                                 st.CodePage, st.LCID);
+                                 textCodePage(st));
         }
         TokenStart = start;
         FirstLineFlag = st.Line == 1 ? 0 : 1;
@@ -573,18 +576,6 @@ QString trimWide(const QString& s) {
     return s.mid(a, b - a);
 }
 
-// The language a query in a code page is folded with, so that it meets the index words of that
-// code page's text styles.
-std::int32_t queryLanguage(std::int32_t codePage) {
-    if (codePage == 1254) return LangAzeriLatin;
-    if (codePage == 1251) return LangRussian;
-    return 1033;
-}
-
-QString foldQuery(const QByteArray& bytes, std::int32_t codePage) {
-    return FoldIndexWord(bytes, codePage, queryLanguage(codePage));
-}
-
 QString wideUpper(QString s) {
     QChar* u = s.data();
     for (qsizetype i = 0, n = s.size(); i < n; ++i)
@@ -786,16 +777,16 @@ void PrepareQueryWords(DynWideStrArray& words, std::int32_t dictionaryCodePage, 
                 if (m < s.size()) s[m] = '?';
         };
         if (pUsable) {
-            const QString vp = foldQuery(p, cpp);
+            const QString vp = FoldIndexWord(p, cpp);
             if (dUsable) {
                 putMarks(d);
-                const QString vd = foldQuery(d, cpd);
+                const QString vd = FoldIndexWord(d, cpd);
                 word = vp == vd ? vp : vp + QLatin1Char(' ') + vd;
             } else {
                 word = vp;
             }
         } else if (dUsable) {
-            word = foldQuery(d, cpd);
+            word = FoldIndexWord(d, cpd);
         } else {
             word = wideUpper(word);
         }

@@ -85,10 +85,12 @@ struct IndexBuildRequest {
     std::size_t SortBudget = fsorting::DefaultSortBudget;
 };
 
-// The index words of a folded word's bytes, by the language of the style they are in: language
-// 1049 folds Yo to Ye, 1068 upper-cases with the Azerbaijani Latin rules; then the bytes are
-// decoded (code page 0 when the language is 0) and, except for 1068, upper-cased unit by unit.
-QString FoldIndexWord(QByteArray word, std::int32_t codePage, std::int32_t lcid);
+// The index word of a word's bytes in `codePage` (0: transcription). The tokenizer folds the words
+// of a style with the style's code page and the search folds each query variant with the code page
+// it was converted to, so that a word is found as it is typed whatever the style's language:
+// 1251 folds Yo to Ye and 1254 upper-cases with the Azerbaijani Latin rules (dotted and dotless i)
+// before decoding; every other code page is upper-cased unit by unit after it.
+QString FoldIndexWord(QByteArray word, std::int32_t codePage);
 
 // The next word of state.Text from state.Position on; false when the text is used up. Style tags
 // change the state's style; a word with brackets is returned with the bracketed text kept and the
@@ -178,7 +180,7 @@ struct SearchIndexFile {
 // noDuplicates a word already taken is skipped. A blank text gives one empty word.
 DynWideStrArray SplitWords(const QString& text, bool noDuplicates);
 // Each word becomes its space-separated variants: the part code page's form, then the dictionary
-// code page's form when it differs, each folded as the index words are.
+// code page's form when it differs, each folded with FoldIndexWord in its code page.
 void PrepareQueryWords(DynWideStrArray& words, std::int32_t dictionaryCodePage, std::int32_t partCodePage);
 // The 8-bit code page of a part's language: 1254 for 1068, the language's ANSI code page, or the
 // system's when the language names none this system has.

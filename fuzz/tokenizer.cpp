@@ -25,12 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (st.Position <= st.Text.size()) __builtin_trap();
 
-    // The fold keeps one unit per byte whatever the code page and language.
+    // The fold keeps one unit per byte whatever the code page.
     const QByteArray head = article.left(64);
     for (std::int32_t cp : {0, 1250, 1251, 1252, 1254})
-        for (std::int32_t lcid : {0, 1033, 1049, 1068}) {
-            const QString folded = FoldIndexWord(head, cp, lcid);
-            if (folded.size() != head.size()) __builtin_trap();
-        }
+        if (FoldIndexWord(head, cp).size() != head.size()) __builtin_trap();
     return 0;
 }

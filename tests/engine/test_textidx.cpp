@@ -72,7 +72,8 @@ struct TokenCase {
 };
 
 std::vector<TokenCase> tokenCases() {
-    const QByteArray s0 = style(0), s2 = style(2), s3 = style(3), s8 = style(8), s11 = style(11);
+    const QByteArray s0 = style(0), s2 = style(2), s3 = style(3), s7 = style(7), s8 = style(8),
+                     s11 = style(11);
     return {
         {"brackets give the long word, then the short one",
          s0 + "colo(u)r",
@@ -119,7 +120,10 @@ std::vector<TokenCase> tokenCases() {
         {"Russian folds Yo to Ye",
          s11 + "\xB8\xEB\xEA\xE0 \xA8\xC6",
          {{"\u0415\u041B\u041A\u0410", 5, 4, 0}, {"\u0415\u0416", 10, 2, 0}}},
-        {"code page 1251 in another language keeps Yo", s8 + "\xB8\xE6", {{"\u0401\u0416", 5, 2, 0}}},
+        {"code page 1251 folds Yo whatever the language", s8 + "\xB8\xE6", {{"\u0415\u0416", 5, 2, 0}}},
+        {"code page 1254 has the Azerbaijani i rules whatever the language",
+         s7 + "bir \xFD",
+         {{"B\u0130R", 5, 3, 0}, {"I", 9, 1, 0}}},
         {"transcription", s3 + "DIS", {{"\u00D0\uA7AE\u01A9", 5, 3, 0}}},
         {"bytes 127 and above are letters", s0 + "a\x7F\x80\xE9", {{"A\x7F\u20AC\u00C9", 5, 4, 0}}},
         {"a tag cut off at the end", s0 + "ab\x01\x01", {{"AB", 5, 2, 0}}},
@@ -153,21 +157,20 @@ TEST(NextToken, StyleTagsSetCodePageAndLanguage) {
     EXPECT_EQ(st.LCID, 0);
 }
 
-TEST(FoldIndexWord, ByLanguage) {
+TEST(FoldIndexWord, ByCodePage) {
     struct {
         QByteArray bytes;
-        int codePage, lcid;
+        int codePage;
         QString expected;
     } const rows[] = {
-        {"istanbul", 1254, 1068, QStringLiteral("\u0130STANBUL")},
-        {"istanbul", 1254, 1033, QStringLiteral("ISTANBUL")},
-        {"\xB8\xE6", 1251, 1049, QStringLiteral("\u0415\u0416")},
-        {"\xB8\xE6", 1251, 1031, QStringLiteral("\u0401\u0416")},
-        {"Dab", 1251, 0, QStringLiteral("\u00D0AB")},
-        {"\xFF", 1252, 1033, QStringLiteral("\u0178")},
+        {"istanbul", 1254, QStringLiteral("\u0130STANBUL")},
+        {"istanbul", 1252, QStringLiteral("ISTANBUL")},
+        {"\xB8\xE6", 1251, QStringLiteral("\u0415\u0416")},
+        {"Dab", 0, QStringLiteral("\u00D0AB")},
+        {"\xFF", 1252, QStringLiteral("\u0178")},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(FoldIndexWord(r.bytes, r.codePage, r.lcid), r.expected) << r.bytes.toHex().constData();
+        EXPECT_EQ(FoldIndexWord(r.bytes, r.codePage), r.expected) << r.bytes.toHex().constData();
 }
 
 // ---------------------------------------------------------------------------------------------
