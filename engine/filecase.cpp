@@ -45,6 +45,15 @@ QString ResolveFileCase(const QString& path) {
     return current;
 }
 
+QString WritablePath(const QString& path) {
+    const QString existing = ResolveFileCase(path);
+    if (QFileInfo(existing).isFile()) return existing;
+    const QFileInfo info(path);
+    QString folder = ResolveFileCase(info.path());
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder + info.fileName();
+}
+
 bool FolderHasFile(const QString& dir, const QString& prefix, const QString& suffix) {
     QDir folder(ResolveFileCase(dir));
     if (!folder.exists()) return false;

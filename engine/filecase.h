@@ -11,6 +11,10 @@ namespace filecase {
 // always wins. When nothing matches, `path` itself is returned (opening it then fails as usual).
 QString ResolveFileCase(const QString& path);
 
+// Where a file the programs write goes: the existing file of that name in any case, else the
+// given name inside the (case-insensitively) existing folder.
+QString WritablePath(const QString& path);
+
 // True when the folder `dir` (resolved case-insensitively) holds a regular, non-hidden file whose
 // name begins with `prefix` and ends with `suffix`, both compared ignoring case.
 bool FolderHasFile(const QString& dir, const QString& prefix, const QString& suffix);

@@ -1,5 +1,7 @@
 #include "engine/indexrecords.h"
 
+#include "engine/filecase.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -17,8 +19,10 @@ QString withExtension(const QString& path, const char* extension) {
     return base + QLatin1String(extension);
 }
 
+// Index files written elsewhere may be named in another case.
 int openForReading(const QString& path) {
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const QString existing = filecase::ResolveFileCase(path);
+    return ::open(QFile::encodeName(existing).constData(), O_RDONLY | O_CLOEXEC);
 }
 
 std::int64_t sizeOf(int fd) {

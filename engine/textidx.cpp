@@ -527,14 +527,15 @@ QString IndexFileName(const QString& mainSystemDir, const DictionaryDescriptor& 
                       const SubVoclHeader& partHeader) {
     const QByteArray base = descriptor.baseNameText();
     if (!IsSafeBaseName(base)) return {};
-    return mainSystemDir + QStringLiteral("DICT/INDEX/") + QString::fromLatin1(base) +
-           IntToStrZero(partHeader.PartId(), 3) + QStringLiteral(".tib");
+    // The folders (and an index written before) may be named in another case.
+    return filecase::WritablePath(mainSystemDir + QStringLiteral("DICT/INDEX/") + QString::fromLatin1(base) +
+                                  IntToStrZero(partHeader.PartId(), 3) + QStringLiteral(".tib"));
 }
 
 bool IndexFilesExist(const QString& tibPath) {
-    return !tibPath.isEmpty() && QFileInfo(tibPath).isFile() &&
-           QFileInfo(IndexFileReader::EntryFileName(tibPath)).isFile() &&
-           QFileInfo(IndexFileReader::PositionFileName(tibPath)).isFile();
+    auto isFile = [](const QString& path) { return QFileInfo(filecase::ResolveFileCase(path)).isFile(); };
+    return !tibPath.isEmpty() && isFile(tibPath) && isFile(IndexFileReader::EntryFileName(tibPath)) &&
+           isFile(IndexFileReader::PositionFileName(tibPath));
 }
 
 bool ReadPartArticles(const QString& wifPath, int partId, std::vector<IndexArticle>& out) {

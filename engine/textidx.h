@@ -151,8 +151,9 @@ IndexBuildResult BuildIndex(IndexingInternalRecord job, const IndexInputRoutines
 IndexBuildResult BuildPartIndex(const IndexBuildRequest& request, IndexProgress& progress,
                                 const std::atomic<bool>& cancel);
 
-// mainSystemDir + "DICT/INDEX/" + base name + part id in 3 digits + ".tib"; empty when the
-// descriptor's base name is not a plain file-name stem.
+// mainSystemDir + "DICT/INDEX/" + base name + part id in 3 digits + ".tib", its folders and an
+// existing file found whatever their case; empty when the descriptor's base name is not a plain
+// file-name stem.
 QString IndexFileName(const QString& mainSystemDir, const DictionaryDescriptor& descriptor,
                       const SubVoclHeader& partHeader);
 // True when the three files of the index exist (a published index is always complete).

@@ -40,15 +40,6 @@ TParaMetrics EntryParaMetrics(int level) {
     return m;
 }
 
-QString WritablePath(const QString& path) {
-    const QString existing = filecase::ResolveFileCase(path);
-    if (QFileInfo(existing).isFile()) return existing;
-    const QFileInfo info(path);
-    QString folder = filecase::ResolveFileCase(info.path());
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    return folder + info.fileName();
-}
-
 Vocabulary::Vocabulary(const QString& mainSystemDir) : MainSystemDir(mainSystemDir) {
     const auto& defaults = DefaultDescriptors();
     for (int n = 1; n <= MaxDictionaries; ++n)

@@ -6,6 +6,7 @@
 #include "articleview/ArticleDoc.h"
 #include "engine/articles.h"
 #include "engine/dicttables.h"
+#include "engine/filecase.h"
 #include "engine/searchresults.h"
 #include "engine/userlists.h"
 
@@ -200,6 +201,4 @@ private:
     void listChanged(int list, int d);
 };
 
-// Where a file the programs write goes: the existing file of that name in any case, else the
-// given name inside the (case-insensitively) existing folder.
-QString WritablePath(const QString& path);
+using filecase::WritablePath;

@@ -729,6 +729,52 @@ TEST(IndexFileName, FromDescriptorAndPart) {
     EXPECT_EQ(IndexFileName(QStringLiteral("/p/"), d, h), QString());
 }
 
+// Folders named otherwise than "DICT/INDEX/", as data prepared elsewhere may have them: the index is
+// built there, and an index whose files are named in other cases is found and read.
+TEST(IndexFileName, FoldersAndFilesInAnotherCase) {
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + QLatin1Char('/');
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("Dict/Index")));
+    zdata::CompiledDictionary dict;
+    zdata::Diagnostics diags;
+    ASSERT_TRUE(zdata::compileDictionarySource(kDictionary, QStringLiteral("test.txt"), root,
+                                               zdata::CompileOptions{}, dict, diags));
+    QString error;
+    ASSERT_TRUE(zdata::writeDictionary(dict, root + QStringLiteral("Dict/"), &error)) << error.toStdString();
+
+    DictionaryDescriptor d;
+    d.setBaseName("tst_ea");
+    SubVoclHeader h{};
+    h.raw.fill(0);
+    const QString tib = IndexFileName(root, d, h);
+    EXPECT_EQ(tib, root + QStringLiteral("Dict/Index/tst_ea000.tib"));
+    IndexBuildRequest r;
+    r.Job.IndexFile = tib;
+    r.Job.Dictionary = 1;
+    r.ArticleFile = root + QStringLiteral("DICT/tst_ea000.wbf");
+    ASSERT_TRUE(ReadPartArticles(root + QStringLiteral("DICT/tst_ea.wif"), 0, r.Articles));
+    IndexProgress progress;
+    std::atomic<bool> cancel{false};
+    ASSERT_EQ(BuildPartIndex(r, progress, cancel).Status, IndexBuildStatus::Done);
+    EXPECT_TRUE(IndexFilesExist(tib));
+
+    const QString index = root + QStringLiteral("Dict/Index/");
+    ASSERT_TRUE(QFile::rename(tib, index + QStringLiteral("TST_EA000.TIB")));
+    ASSERT_TRUE(
+        QFile::rename(index + QStringLiteral("tst_ea000.ID2"), index + QStringLiteral("tst_ea000.id2")));
+    EXPECT_EQ(IndexFileName(root, d, h), index + QStringLiteral("TST_EA000.TIB"));
+    EXPECT_TRUE(IndexFilesExist(root + QStringLiteral("DICT/INDEX/tst_ea000.tib")));
+    SearchRequest s;
+    s.SearchWords = {QStringLiteral("tree")};
+    s.SearchIndexFiles = {{IndexFileName(root, d, h), 0, std::int32_t(r.Articles.size())}};
+    SearchProgress searchProgress;
+    const SearchOutcome o = RunSearch(s, searchProgress, cancel);
+    QStringList found;
+    for (const auto& result : o.Results)
+        found << QString::number(result.Hits.front().EntryOrdinal);
+    EXPECT_EQ(found.join(QLatin1Char(' ')), QStringLiteral("1 4 5"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Query words
 
