@@ -247,7 +247,10 @@ QByteArray SubVoclHeader::GridGlyph() const {
 
 namespace {
 constexpr std::size_t HugePage = std::size_t(2) << 20;
-}
+// Entries read at a time (about 300 KB): a piece stays in the cache while it is descrambled and
+// its entries are kept.
+constexpr qint64 ReadPieceEntries = 4096;
+} // namespace
 
 void* AllocateTableBlock(std::size_t bytes) {
     if (bytes < LargeBlockBytes) {
@@ -336,33 +339,36 @@ ReadDictionaryTables(QIODevice& wif,
     for (size_t pos = 0; pos < t->PartHeaders.size(); ++pos)
         t->PartEntryLists[pos].assign(size_t(t->partEntryCount(int(pos))), -1);
 
-    // The entry block: N records at offset 49, read in one piece and descrambled in place.
-    // Entry indexes are 32-bit: a larger table cannot be addressed.
-    const qint64 blockSize = n * WordEntrySize;
-    if (n > 0x7FFFFFFF) {
-        result.status = TablesStatus::NoEntries;
-        return result;
-    }
-    t->Entries.resize(size_t(n));
-    auto* block = reinterpret_cast<char*>(t->Entries.data());
-    if (!wif.seek(WordIndexHeaderSize) || (blockSize > 0 && wif.read(block, blockSize) != blockSize)) {
+    // The entry block: N records at offset 49, in one pass over the table's memory, which is not
+    // initialised first: it is read in pieces that stay in the cache while each is descrambled
+    // and its entries kept. Entry indexes are 32-bit: a larger table cannot be addressed.
+    auto noEntries = [&] {
         t->Entries.clear();
         t->Entries.shrink_to_fit();
+        for (auto& list : t->PartEntryLists)
+            std::fill(list.begin(), list.end(), -1);
         result.status = TablesStatus::NoEntries;
         return result;
-    }
-    for (qint64 done = 0; done < blockSize;) {
-        const int chunk = int(std::min<qint64>(blockSize - done, qint64(1) << 30));
-        XorBuffer(block + done, chunk, DictionaryKey);
-        done += chunk;
-    }
+    };
+    if (n > 0x7FFFFFFF) return noEntries();
+    t->Entries.resize(size_t(n));
+    if (!wif.seek(WordIndexHeaderSize)) return noEntries();
 
     // Keep the entries of the switched-on parts that have a header, in file order, compacting
-    // in place.
+    // in place: each piece is read to where the kept entries end, over the dropped ones before it.
     std::vector<std::int32_t> fill(t->PartHeaders.size(), 0);
     qint64 kept = 0;
-    for (qint64 i = 0; i < n; ++i) {
-        const WordEntry& e = t->Entries[size_t(i)];
+    qint64 shift = 0; // table index minus file index of the piece in hand
+    for (qint64 i = 0, pieceEnd = 0; i < n; ++i) {
+        if (i == pieceEnd) {
+            const qint64 count = std::min<qint64>(n - i, ReadPieceEntries);
+            char* const piece = reinterpret_cast<char*>(t->Entries.data() + kept);
+            if (wif.read(piece, count * WordEntrySize) != count * WordEntrySize) return noEntries();
+            XorBuffer(piece, int(count * WordEntrySize), DictionaryKey);
+            shift = kept - i;
+            pieceEnd = i + count;
+        }
+        const WordEntry& e = t->Entries[size_t(i + shift)];
         const int partId = e.PartId();
         if (!enabledParts.contains(partId)) continue;
         const int pos = t->partPosition(partId);
@@ -371,7 +377,7 @@ ReadDictionaryTables(QIODevice& wif,
         std::int32_t& f = fill[size_t(pos)];
         if (size_t(f) < list.size()) list[size_t(f)] = std::int32_t(kept);
         ++f;
-        if (kept != i) t->Entries[size_t(kept)] = e;
+        if (kept != i + shift) t->Entries[size_t(kept)] = e;
         ++kept;
     }
     t->Entries.resize(size_t(kept));

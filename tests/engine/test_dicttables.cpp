@@ -235,4 +235,84 @@ TEST(Tables, CheckedAccessRejectsEveryOutsideIndex) {
     EXPECT_EQ(t.partEntryCount(0), 0);
 }
 
+// The word index as ReadDictionaryTables keeps it: the entries of the switched-on parts in file
+// order, each part's ordinals mapped to them. Enough entries for many read pieces, parts in runs
+// of every length, so that kept and dropped entries meet at every place of a piece.
+TEST(Tables, ReadKeepsTheSwitchedOnPartsInFileOrder) {
+    constexpr int Count = 20011;
+    QVector<zdata::WordEntryRec> entries;
+    std::array<int, 3> perPart{};
+    std::uint32_t random = 7;
+    for (int i = 0; i < Count;) {
+        random = random * 1103515245u + 12345u;
+        const std::uint8_t part = std::uint8_t((random >> 16) % 3);
+        for (int run = int((random >> 8) % 40) + 1; run > 0 && i < Count; --run, ++i) {
+            zdata::WordEntryRec e;
+            e.Headword = "w" + QByteArray::number(i);
+            e.LookupKey = e.Headword.toUpper();
+            e.ArticleOffset = i;
+            e.PartId = part;
+            entries << e;
+            ++perPart[part];
+        }
+    }
+    zdata::PartBits parts{};
+    for (int p = 0; p < 3; ++p)
+        zdata::setPartBit(parts, p);
+    const QByteArray file = zdata::wordIndexFile(2, parts, entries);
+    auto readPartHeader = [&](int partId, SubVoclHeader& h) {
+        zdata::PartHeaderRec rec;
+        rec.PartId = std::uint8_t(partId);
+        rec.EntryCount = perPart[size_t(partId)];
+        const QByteArray bytes = zdata::partHeaderBytes(rec);
+        std::memcpy(h.raw.data(), bytes.constData(), SubVoclHeaderSize);
+        return true;
+    };
+
+    struct Case {
+        const char* name;
+        qsizetype bytes; // of the file
+        BitSet256 enabled;
+        TablesStatus status;
+    } const cases[] = {
+        {"every part", file.size(), BitSet256::of({0, 1, 2}), TablesStatus::Loaded},
+        {"parts 0 and 2", file.size(), BitSet256::of({0, 2}), TablesStatus::Loaded},
+        {"part 1", file.size(), BitSet256::of({1}), TablesStatus::Loaded},
+        {"no part", file.size(), BitSet256{}, TablesStatus::Loaded},
+        {"a partial record after the last", file.size() - 60, BitSet256::of({0, 2}), TablesStatus::Loaded},
+        {"header only", WordIndexHeaderSize, BitSet256::of({0, 2}), TablesStatus::Loaded},
+        // The size promises more records than the block holds: cut in the first piece, in a later one.
+        {"cut in the first record", 86, BitSet256::of({0, 2}), TablesStatus::NoEntries},
+        {"cut in a later piece", WordIndexHeaderSize + 5000 * WordEntrySize - 30, BitSet256::of({0, 2}),
+         TablesStatus::NoEntries},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = file.left(c.bytes);
+        QBuffer wif(&bytes);
+        ASSERT_TRUE(wif.open(QIODevice::ReadOnly));
+        const TablesResult r = ReadDictionaryTables(wif, readPartHeader, c.enabled);
+        ASSERT_EQ(r.status, c.status);
+        const qsizetype records = bytes.size() / WordEntrySize;
+        QStringList expected, kept;
+        std::array<std::vector<std::int32_t>, 3> lists;
+        for (qsizetype i = 0; i < records && c.status == TablesStatus::Loaded; ++i) {
+            const auto& e = entries[i];
+            if (!c.enabled.contains(e.PartId)) continue;
+            lists[e.PartId].push_back(std::int32_t(expected.size()));
+            expected << QString::fromLatin1(e.Headword + ' ' + QByteArray::number(e.PartId));
+        }
+        for (const WordEntry& e : r.tables->Entries)
+            kept << QString::fromLatin1(e.Headword() + ' ' + QByteArray::number(e.PartId()));
+        EXPECT_EQ(kept, expected);
+        ASSERT_EQ(r.tables->PartEntryLists.size(), 3u);
+        for (int p = 0; p < 3; ++p) {
+            std::vector<std::int32_t> list = lists[size_t(p)];
+            // Ordinals without an entry; a part's count is bounded by the records of the file.
+            list.resize(size_t(std::min<qsizetype>(perPart[size_t(p)], records)), -1);
+            EXPECT_EQ(r.tables->PartEntryLists[size_t(p)], list) << p;
+        }
+    }
+}
+
 } // namespace
