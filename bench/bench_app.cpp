@@ -2,6 +2,9 @@
 //  - start-up to the first painted window (engine start, window creation, the first paint of the
 //    word list and the entry pane) with the demo program folder and with 10 synthetic
 //    dictionaries of 200 000 entries each;
+//  - the same start-up in fresh processes on 10 synthetic dictionaries of 800 000 entries each,
+//    beside `cat` of their word index files (the files start-up reads whole) to /dev/null, both
+//    from a warm page cache, runs interleaved: the ratio of the medians;
 //  - keystroke to article painted (the input box's change handler through SetWordInfo, then one
 //    paint of the entry pane and the word list) on a dictionary of 1 000 000 entries whose
 //    articles are 10 KB long: median and worst of 1000 keystrokes.
@@ -26,9 +29,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -39,6 +44,8 @@ constexpr qint64 kStartEntries = 200'000;
 constexpr qint64 kKeystrokeEntries = 1'000'000;
 constexpr int kArticleBytes = 10 * 1024;
 constexpr int kKeystrokes = 1000;
+constexpr qint64 kFreshEntries = 800'000;
+constexpr int kFreshRuns = 7;
 
 QString benchRoot() {
     const QByteArray env = qgetenv("ZORV_BENCH_DIR");
@@ -52,11 +59,14 @@ QString bigFolder() {
     return benchRoot() + QStringLiteral("big/");
 }
 
-bool writeTen() {
-    const QString dir = tenFolder();
+QString freshFolder() {
+    return benchRoot() + QStringLiteral("ten800/");
+}
+
+bool writeSet(const QString& dir, qint64 entries) {
     if (QFile::exists(dir + QStringLiteral("groups.dgi"))) return true;
     zdata::SynthOptions each;
-    each.entries = kStartEntries;
+    each.entries = entries;
     each.articleBytes = 64;
     QString error;
     if (!zdata::writeSyntheticSet(kStartDictionaries, each, dir, &error)) {
@@ -164,6 +174,87 @@ StartTimes timeStartUp(const QString& folder, int runs) {
     return result;
 }
 
+// The child of the fresh-process start-up: one start-up to the first paint, reported on stdout,
+// then an immediate exit (the teardown is not part of start-up).
+[[noreturn]] void firstPaintChild(const QString& folder) {
+    resetSettings(folder, 1);
+    Vocabulary v(SystemOptions.MainSystemDir);
+    v.StartUp();
+    TZorvalinAzeriDictionaries w(v);
+    w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
+    PaintCounter grid, view;
+    w.Grid()->viewport()->installEventFilter(&grid);
+    w.Frame21->ArticleView1->viewport()->installEventFilter(&view);
+    w.FormCreate();
+    w.show();
+    while (grid.paints == 0 || view.paints == 0)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    qint64 entries = 0;
+    for (int n = 1; n <= MaxDictionaries; ++n)
+        entries += v.EntryCounts(n);
+    std::printf("painted %lld\n", qlonglong(entries));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Wall time (ms) of one process: to its exit, or with `untilLine` to its first line on stdout.
+double timeProcess(const QString& program, const QStringList& arguments, bool untilLine, QByteArray* line) {
+    QProcess p;
+    if (!untilLine) p.setStandardOutputFile(QProcess::nullDevice());
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, arguments);
+    if (untilLine) {
+        while (!p.canReadLine() && p.waitForReadyRead(60'000)) {
+        }
+    } else {
+        p.waitForFinished(60'000);
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (line) *line = p.readLine().trimmed();
+    p.waitForFinished(60'000);
+    return ms;
+}
+
+QByteArray loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
+}
+
+void timeFreshStartUps(const QString& self) {
+    const QString folder = freshFolder();
+    QStringList wifs;
+    qint64 bytes = 0;
+    for (const QFileInfo& f :
+         QDir(folder + QStringLiteral("DICT")).entryInfoList({QStringLiteral("*.wif")})) {
+        wifs << f.absoluteFilePath();
+        bytes += f.size();
+    }
+    std::printf("fresh-process start-up, 10 x %lld entries (%.0f MB of word index), load average %s\n",
+                qlonglong(kFreshEntries), double(bytes) / 1e6, loadAverage().constData());
+    // Warm the page cache with both before timing.
+    timeProcess(QStringLiteral("cat"), wifs, false, nullptr);
+    timeProcess(self, {QStringLiteral("--first-paint"), folder}, true, nullptr);
+    std::vector<double> cat, start;
+    QByteArray painted;
+    for (int run = 0; run < kFreshRuns; ++run) {
+        cat.push_back(timeProcess(QStringLiteral("cat"), wifs, false, nullptr));
+        start.push_back(timeProcess(self, {QStringLiteral("--first-paint"), folder}, true, &painted));
+    }
+    auto median = [](std::vector<double> t) {
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    };
+    const double c = median(cat), s = median(start);
+    std::printf("  cat of the word index files: median %.1f ms (best %.1f) of %d\n", c,
+                *std::min_element(cat.begin(), cat.end()), kFreshRuns);
+    std::printf("  start-up to first paint (%s): median %.1f ms (best %.1f) of %d\n", painted.constData(), s,
+                *std::min_element(start.begin(), start.end()), kFreshRuns);
+    std::printf("  ratio of the medians: %.2f x cat; load average after %s\n", s / c,
+                loadAverage().constData());
+}
+
 void timeKeystrokes() {
     resetSettings(bigFolder(), 2);
     Vocabulary v(SystemOptions.MainSystemDir);
@@ -226,21 +317,36 @@ void timeKeystrokes() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString demo = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ZORV_DEMO_FOLDER);
-    if (!writeTen() || !writeBig()) return 1;
-
-    if (QFile::exists(demo + QStringLiteral("/groups.dgi"))) {
-        const StartTimes t = timeStartUp(demo, 5);
-        std::printf(
-            "start-up to first paint, demo folder (%lld entries): first %.1f ms, median of 5 %.1f ms\n",
-            qlonglong(t.entries), t.firstMs, t.medianMs);
-    } else {
-        std::printf("no demo folder at %s\n", qPrintable(demo));
+    if (argc > 2 && QByteArray(argv[1]) == "--first-paint") firstPaintChild(QString::fromLocal8Bit(argv[2]));
+    // bench_app [DEMO-FOLDER] [--only start|fresh|keys]: all sections, or one of them.
+    QString demo = QStringLiteral(ZORV_DEMO_FOLDER);
+    QByteArray only;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else
+            demo = QString::fromLocal8Bit(argv[i]);
     }
-    const StartTimes t = timeStartUp(tenFolder(), 5);
-    std::printf(
-        "start-up to first paint, 10 x 200 000 entries (%lld entries): first %.1f ms, median of 5 %.1f ms\n",
-        qlonglong(t.entries), t.firstMs, t.medianMs);
-    timeKeystrokes();
+    auto runs = [&](const char* section) { return only.isEmpty() || only == section; };
+    if (!writeSet(tenFolder(), kStartEntries) || !writeSet(freshFolder(), kFreshEntries) || !writeBig())
+        return 1;
+
+    if (runs("start")) {
+        if (QFile::exists(demo + QStringLiteral("/groups.dgi"))) {
+            const StartTimes t = timeStartUp(demo, 5);
+            std::printf(
+                "start-up to first paint, demo folder (%lld entries): first %.1f ms, median of 5 %.1f ms\n",
+                qlonglong(t.entries), t.firstMs, t.medianMs);
+        } else {
+            std::printf("no demo folder at %s\n", qPrintable(demo));
+        }
+        const StartTimes t = timeStartUp(tenFolder(), 5);
+        std::printf(
+            "start-up to first paint, 10 x 200 000 entries (%lld entries): first %.1f ms, median of 5 "
+            "%.1f ms\n",
+            qlonglong(t.entries), t.firstMs, t.medianMs);
+    }
+    if (runs("fresh")) timeFreshStartUps(QCoreApplication::applicationFilePath());
+    if (runs("keys")) timeKeystrokes();
     return 0;
 }
