@@ -469,8 +469,7 @@ void Vocabulary::RenderArticle(TArticleView& view, const QByteArray& text) {
         breakFlag = false;
         i = j;
     }
-    view.LayoutAll();
-    view.update();
+    view.LayoutAll(); // repaints the text; frame and scroll bars repaint themselves when they change
 }
 
 void Vocabulary::RenderGameTag(std::uint8_t mode, TArticleView& view, const char* tag) {

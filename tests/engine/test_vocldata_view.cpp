@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace enginetest;
@@ -102,6 +103,29 @@ TEST(Rendering, StateCarriesOverToTheNextArticle) {
     EXPECT_EQ(pane.render(v, "\xE6"), QStringLiteral("¶ a10 \"ə\""));
     pane.render(v, tag(1, 3, 255));
     EXPECT_EQ(v.CurrentLCID, 0);
+}
+
+// A new article repaints the text only: the frame and the scroll bars of the pane repaint when
+// they change, and the next article leaves them as they were.
+TEST(Rendering, ANewArticleRepaintsTheTextNotTheScrollBars) {
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } bar, text;
+    Vocabulary v(QString{});
+    Pane pane(v);
+    pane.view.show();
+    pane.render(v, tag(1, 0, 255) + "first");
+    QCoreApplication::processEvents();
+    pane.view.horizontalScrollBar()->installEventFilter(&bar);
+    pane.view.viewport()->installEventFilter(&text);
+    pane.render(v, tag(1, 0, 255) + "second");
+    QCoreApplication::processEvents();
+    EXPECT_GT(text.paints, 0);
+    EXPECT_EQ(bar.paints, 0);
 }
 
 TEST(Rendering, SoundButtonsComeFromTheInstalledFactory) {
