@@ -64,6 +64,7 @@ void TArticleView::SetStyle(TViewStyle* style) {
 
 void TArticleView::SetBackgroundBitmap(const QPixmap* bitmap) {
     FBackgroundBitmap = bitmap ? *bitmap : QPixmap();
+    FTiledBackground = QPixmap();
     UpdateRepaintOnScroll();
 }
 
@@ -520,18 +521,36 @@ void TArticleView::DrawBackground(QPainter& painter, const QRect& area, int clie
         break;
     case bsTiled:
         // Tiles from the client area's top-left corner, fixed to the window.
-        painter.drawTiledPixmap(target, FBackgroundBitmap, QPoint(area.left() % bw, area.top() % bh));
+        painter.drawPixmap(QPoint(0, 0), TiledBackground(target.size()),
+                           QRect(QPoint(area.left() % bw, area.top() % bh), target.size()));
         break;
     case bsTiledAndScrolled: {
         // Tiles from the document's top-left corner, moving with the text.
         const long long yoff = static_cast<long long>(TopStep()) * StepHeight() + area.top();
         const long long xoff = static_cast<long long>(ScrollLeft()) + area.left();
-        painter.drawTiledPixmap(target, FBackgroundBitmap, QPoint(int(xoff % bw), int(yoff % bh)));
+        painter.drawPixmap(QPoint(0, 0), TiledBackground(target.size()),
+                           QRect(QPoint(int(xoff % bw), int(yoff % bh)), target.size()));
         break;
     }
     default:
         break;
     }
+}
+
+// The picture tiled from its corner over `area` and one picture more each way, so that the area
+// at any tile offset is one plain copy out of it. Made once per size and picture: the raster engine
+// hands a tiled fill of many lines to its threads at every paint, a copy it does at once.
+const QPixmap& TArticleView::TiledBackground(QSize area) {
+    const QSize size(area.width() + FBackgroundBitmap.width() - 1,
+                     area.height() + FBackgroundBitmap.height() - 1);
+    if (FTiledBackground.size() != size) {
+        FTiledBackground = QPixmap(size);
+        if (FBackgroundBitmap.hasAlphaChannel()) FTiledBackground.fill(Qt::transparent);
+        QPainter tiles(&FTiledBackground);
+        tiles.setCompositionMode(QPainter::CompositionMode_Source);
+        tiles.drawTiledPixmap(FTiledBackground.rect(), FBackgroundBitmap);
+    }
+    return FTiledBackground;
 }
 
 void TArticleView::Paint(QPainter& painter) {

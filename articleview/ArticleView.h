@@ -179,6 +179,7 @@ private:
     int JumpAt(int x, int y) const; // index in JumpList of the first area containing a client point
     void PaintNoStyle(QPainter& painter);
     void PaintText(QPainter& painter, int piece, int xoff, int yoff);
+    const QPixmap& TiledBackground(QSize area);
     void UpdateRepaintOnScroll();
     void FireSelect();
 
@@ -186,6 +187,7 @@ private:
     std::unique_ptr<TStyleMetrics> Metrics;
     QPointer<TViewStyle> FStyle;
     QPixmap FBackgroundBitmap;
+    QPixmap FTiledBackground; // the picture tiled over an area, made by TiledBackground
     TBackgroundStyle FBackgroundStyle = bsNoBitmap;
     bool FShowOnlyFullLines = false;
     bool LayoutBusy = false;
