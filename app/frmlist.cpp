@@ -1,5 +1,6 @@
 #include "app/frmlist.h"
 
+#include "articleview/ScrollBar.h"
 #include "engine/vocldata.h"
 #include "foundation/codepages.h"
 
@@ -16,6 +17,7 @@
 // TDrawGrid
 
 TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+    setVerticalScrollBar(new TScrollBar(Qt::Vertical));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);

@@ -1,5 +1,7 @@
 #include "articleview/ViewScroll.h"
 
+#include "articleview/ScrollBar.h"
+
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -13,6 +15,8 @@ constexpr int ChildTopLimit = 10000;
 } // namespace
 
 TViewScroller::TViewScroller(QWidget* owner) : QAbstractScrollArea(owner) {
+    setHorizontalScrollBar(new TScrollBar(Qt::Horizontal));
+    setVerticalScrollBar(new TScrollBar(Qt::Vertical));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
