@@ -18,6 +18,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <future>
 
 QWidget* PlaceholderSoundButton(QWidget* owner, int dictionary, int partId, int soundNumber) {
     auto* button = new QToolButton(owner);
@@ -204,39 +205,35 @@ void Vocabulary::ResetDictionaries() {
 }
 
 void Vocabulary::LoadAllDictionaries() {
-    for (int n = 1; n <= DictionaryCount && n <= MaxDictionaries; ++n)
-        LoadDictionary(n, Dictionaries[size_t(n)].EnabledParts);
+    // The word indexes are read side by side, a thread each: most of a start-up is the system
+    // handing out fresh memory for the tables, which several cores do faster than one. When all
+    // are read, the tables are taken in dictionary order, as LoadDictionary takes them.
+    const int count = std::clamp(DictionaryCount, 0, MaxDictionaries);
+    std::vector<std::future<TablesRead>> reads;
+    for (int n = 1; n <= count; ++n)
+        reads.push_back(std::async(std::launch::async, &Vocabulary::readTables, this, n,
+                                   Dictionaries[size_t(n)].EnabledParts));
+    std::vector<TablesRead> read;
+    for (auto& r : reads)
+        read.push_back(r.get());
+    for (int n = 1; n <= count; ++n)
+        takeTables(n, std::move(read[size_t(n - 1)]));
 }
 
-TablesStatus Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
-    if (!IsDictionaryNumber(d)) return TablesStatus::NoFile;
-    const DictionaryTablesPtr old = tables_[size_t(d)];
-    NotepadARRAY& userMarks = marks_[lmUserList][size_t(d)];
-    NotepadARRAY& gameMarks = marks_[lmGameList][size_t(d)];
-    const bool wasLoaded = Dictionaries[size_t(d)].Loaded != 0;
-
-    // The marks in memory, by part and ordinal, so that they outlive the old table.
-    CaptureNotepadBlocks(*old, userMarks, keptMarks_[size_t(d)]);
-    NotepadBlocks game;
-    const bool hadGame = !gameMarks.empty();
-    if (hadGame) CaptureNotepadBlocks(*old, gameMarks, game);
-
-    TablesResult result;
+Vocabulary::TablesRead Vocabulary::readTables(int d, const BitSet256& enabledParts) const {
+    TablesRead read;
+    TablesResult& result = read.result;
     result.tables = std::make_shared<DictionaryTables>();
     result.status = TablesStatus::NoFile;
-    QStringList& unreadable = unreadable_[size_t(d)];
-    unreadable.clear();
-    // Logged once, and kept for the user: the files this load could not read or use.
-    auto fail = [&](const QString& what, const QString& path, const QString& reason) {
-        logFailure(what, path, reason);
-        if (!unreadable.contains(path)) unreadable.append(path);
+    auto fail = [&read](const QString& what, const QString& path, const QString& reason) {
+        read.failures.push_back({what, path, reason, true});
     };
     const QString what = QStringLiteral("Cannot load dictionary %1 from").arg(d);
     const QString wifPath = WordIndexPath(d);
     QFile wif(wifPath);
     if (wifPath.isEmpty()) {
-        logFailure(what, QString::fromLatin1(Dictionaries[size_t(d)].baseNameText()),
-                   QStringLiteral("the base name is not a plain file name"));
+        read.failures.push_back({what, QString::fromLatin1(Dictionaries[size_t(d)].baseNameText()),
+                                 QStringLiteral("the base name is not a plain file name"), false});
     } else if (!wif.open(QIODevice::ReadOnly)) {
         // A dictionary that is not installed has no word index, and one without a base name
         // (counted as installed beside any other) names none: nothing to report.
@@ -268,7 +265,41 @@ TablesStatus Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
             fail(what, wifPath, QStringLiteral("the word index header cannot be read"));
         else if (result.status == TablesStatus::NoEntries)
             fail(what, wifPath, QStringLiteral("the entries cannot be read whole"));
-        wif.close();
+    }
+    return read;
+}
+
+TablesStatus Vocabulary::LoadDictionary(int d, BitSet256 enabledParts) {
+    if (!IsDictionaryNumber(d)) return TablesStatus::NoFile;
+    return takeTables(d, readTables(d, enabledParts));
+}
+
+TablesStatus Vocabulary::takeTables(int d, TablesRead read) {
+    if (!IsDictionaryNumber(d)) return TablesStatus::NoFile;
+    const DictionaryTablesPtr old = tables_[size_t(d)];
+    NotepadARRAY& userMarks = marks_[lmUserList][size_t(d)];
+    NotepadARRAY& gameMarks = marks_[lmGameList][size_t(d)];
+    const bool wasLoaded = Dictionaries[size_t(d)].Loaded != 0;
+
+    // The marks in memory, by part and ordinal, so that they outlive the old table.
+    CaptureNotepadBlocks(*old, userMarks, keptMarks_[size_t(d)]);
+    NotepadBlocks game;
+    const bool hadGame = !gameMarks.empty();
+    if (hadGame) CaptureNotepadBlocks(*old, gameMarks, game);
+
+    const TablesResult& result = read.result;
+    QStringList& unreadable = unreadable_[size_t(d)];
+    unreadable.clear();
+    // Logged once, and kept for the user: the files this load could not read or use.
+    auto fail = [&](const QString& what, const QString& path, const QString& reason) {
+        logFailure(what, path, reason);
+        if (!unreadable.contains(path)) unreadable.append(path);
+    };
+    for (const TablesRead::Failure& f : read.failures) {
+        if (f.ForUser)
+            fail(f.What, f.Path, f.Reason);
+        else
+            logFailure(f.What, f.Path, f.Reason);
     }
     const DictionaryTablesPtr t = result.tables;
     tables_[size_t(d)] = t;

@@ -199,6 +199,21 @@ private:
     void BuildFilterList();
     // Rebuilds FilterList when the changed list of dictionary d is the one in force.
     void listChanged(int list, int d);
+
+    // A dictionary's tables as its files give them, and what could not be read (logged, and kept
+    // for the user where ForUser, when the tables are taken).
+    struct TablesRead {
+        struct Failure {
+            QString What, Path, Reason;
+            bool ForUser = true;
+        };
+        TablesResult result;
+        std::vector<Failure> failures;
+    };
+    // Reads nothing but the descriptors and the files, so several run side by side at start-up.
+    TablesRead readTables(int d, const BitSet256& enabledParts) const;
+    // LoadDictionary with its tables read.
+    TablesStatus takeTables(int d, TablesRead read);
 };
 
 using filecase::WritablePath;
