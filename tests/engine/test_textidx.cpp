@@ -182,16 +182,7 @@ public:
     zdata::CompiledDictionary add(const QByteArray& source) { return addDictionary(source); }
 
     IndexBuildRequest request(const zdata::CompiledDictionary& d, int partId) const {
-        const QString base = QString::fromLatin1(d.descriptor.BaseName);
-        IndexBuildRequest r;
-        r.Job.IndexFile = index() + base + QStringLiteral("%1.tib").arg(partId, 3, 10, QLatin1Char('0'));
-        r.Job.Dictionary = d.number;
-        r.Job.PartId = partId;
-        r.ArticleFile = dict() + zdata::partFileName(base, partId);
-        EXPECT_TRUE(ReadPartArticles(dict() + base + QStringLiteral(".wif"), partId, r.Articles));
-        const auto& roles = d.descriptor.RoleStyles;
-        r.ExcludedStyles = {roles[2], roles[3], roles[5], roles[6]};
-        return r;
+        return partIndexRequest(*this, d, partId);
     }
 
     QStringList files() const { return QDir(index()).entryList(QDir::Files, QDir::Name); }

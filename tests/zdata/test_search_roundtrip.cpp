@@ -3,11 +3,11 @@
 #include "engine/articles.h"
 #include "engine/textidx.h"
 #include "foundation/codepages.h"
+#include "tests/engine/indexfixture.h"
 #include "tests/zdata/zdatatest.h"
 #include "tools/zdata/formats.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <map>
 #include <set>
@@ -41,24 +41,14 @@ QString typedLower(const QString& word, int cp) {
 class IndexedDictionary {
 public:
     explicit IndexedDictionary(const zdata::CompiledDictionary& d) : dict_(d) {
-        QDir(tmp_.path()).mkpath(QStringLiteral("DICT/INDEX"));
         QString error;
-        EXPECT_TRUE(zdata::writeDictionary(d, dictDir(), &error)) << error.toStdString();
-        const QString base = QString::fromLatin1(d.descriptor.BaseName);
+        EXPECT_TRUE(zdata::writeDictionary(d, folder_.dict(), &error)) << error.toStdString();
         for (const auto& part : d.parts) {
-            const int id = part.header.PartId;
-            IndexBuildRequest r;
-            r.Job.IndexFile = dictDir() + QStringLiteral("INDEX/") + zdata::partFileName(base, id, ".tib");
-            r.Job.Dictionary = d.number;
-            r.Job.PartId = id;
-            r.ArticleFile = dictDir() + zdata::partFileName(base, id);
-            EXPECT_TRUE(ReadPartArticles(dictDir() + base + QStringLiteral(".wif"), id, r.Articles));
-            const auto& roles = d.descriptor.RoleStyles;
-            r.ExcludedStyles = {roles[2], roles[3], roles[5], roles[6]};
+            IndexBuildRequest r = partIndexRequest(folder_, d, part.header.PartId);
             IndexProgress progress;
             std::atomic<bool> cancel{false};
             EXPECT_EQ(BuildPartIndex(r, progress, cancel).Status, IndexBuildStatus::Done);
-            files_.push_back({r.Job.IndexFile, id, std::int32_t(r.Articles.size())});
+            files_.push_back({r.Job.IndexFile, r.Job.PartId, std::int32_t(r.Articles.size())});
             requests_.push_back(std::move(r));
         }
     }
@@ -107,9 +97,7 @@ public:
     }
 
 private:
-    QString dictDir() const { return tmp_.path() + QStringLiteral("/DICT/"); }
-
-    QTemporaryDir tmp_;
+    testsupport::ProgramFolder folder_;
     const zdata::CompiledDictionary& dict_;
     std::vector<SearchIndexFile> files_;
     std::vector<IndexBuildRequest> requests_;
