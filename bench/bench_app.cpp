@@ -139,6 +139,25 @@ struct StartTimes {
     qint64 entries = 0;
 };
 
+// Creates and shows the window of a started engine and waits for the first paint of the word
+// list and the entry pane; the entries loaded.
+qint64 showToFirstPaint(Vocabulary& v, TZorvalinAzeriDictionaries& w) {
+    w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
+    PaintCounter grid, view;
+    w.Grid()->viewport()->installEventFilter(&grid);
+    w.Frame21->ArticleView1->viewport()->installEventFilter(&view);
+    w.FormCreate();
+    w.show();
+    while (grid.paints == 0 || view.paints == 0)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    w.Grid()->viewport()->removeEventFilter(&grid);
+    w.Frame21->ArticleView1->viewport()->removeEventFilter(&view);
+    qint64 entries = 0;
+    for (int n = 1; n <= MaxDictionaries; ++n)
+        entries += v.EntryCounts(n);
+    return entries;
+}
+
 StartTimes timeStartUp(const QString& folder, int runs) {
     std::vector<double> times;
     StartTimes result;
@@ -151,18 +170,8 @@ StartTimes timeStartUp(const QString& folder, int runs) {
         double ms = 0;
         {
             TZorvalinAzeriDictionaries w(v);
-            w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
-            PaintCounter grid, view;
-            w.Grid()->viewport()->installEventFilter(&grid);
-            w.Frame21->ArticleView1->viewport()->installEventFilter(&view);
-            w.FormCreate();
-            w.show();
-            while (grid.paints == 0 || view.paints == 0)
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            result.entries = showToFirstPaint(v, w);
             ms = double(clock.nsecsElapsed()) / 1e6;
-            result.entries = 0;
-            for (int n = 1; n <= MaxDictionaries; ++n)
-                result.entries += v.EntryCounts(n);
             w.FormDestroy();
         }
         v.ShutDown();
@@ -181,18 +190,7 @@ StartTimes timeStartUp(const QString& folder, int runs) {
     Vocabulary v(SystemOptions.MainSystemDir);
     v.StartUp();
     TZorvalinAzeriDictionaries w(v);
-    w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
-    PaintCounter grid, view;
-    w.Grid()->viewport()->installEventFilter(&grid);
-    w.Frame21->ArticleView1->viewport()->installEventFilter(&view);
-    w.FormCreate();
-    w.show();
-    while (grid.paints == 0 || view.paints == 0)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    qint64 entries = 0;
-    for (int n = 1; n <= MaxDictionaries; ++n)
-        entries += v.EntryCounts(n);
-    std::printf("painted %lld\n", qlonglong(entries));
+    std::printf("painted %lld\n", qlonglong(showToFirstPaint(v, w)));
     std::fflush(stdout);
     std::_Exit(0);
 }
