@@ -64,6 +64,7 @@ QString freshFolder() {
 }
 
 bool writeSet(const QString& dir, qint64 entries) {
+    QDir().mkpath(dir + QStringLiteral("NOTEPADS")); // where the user lists are saved
     if (QFile::exists(dir + QStringLiteral("groups.dgi"))) return true;
     zdata::SynthOptions each;
     each.entries = entries;
@@ -81,6 +82,7 @@ bool writeSet(const QString& dir, qint64 entries) {
 // follow it: 10 KB of real markup per entry without writing 10 GB.
 bool writeBig() {
     const QString dir = bigFolder();
+    QDir().mkpath(dir + QStringLiteral("NOTEPADS"));
     if (QFile::exists(dir + QStringLiteral("groups.dgi"))) return true;
     zdata::SynthOptions o;
     o.entries = kKeystrokeEntries;
