@@ -142,9 +142,11 @@ struct StartTimes {
 };
 
 // Creates and shows the window of a started engine and waits for the first paint of the word
-// list and the entry pane; the entries loaded.
+// list and the entry pane; the entries loaded. The splash window, which stays up for a set time
+// by design, is left out: what is timed is the work.
 qint64 showToFirstPaint(Vocabulary& v, TZorvalinAzeriDictionaries& w) {
     w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
+    w.ShowTitle = nullptr;
     PaintCounter grid, view;
     w.Grid()->viewport()->installEventFilter(&grid);
     w.Frame21->ArticleView1->viewport()->installEventFilter(&view);
@@ -261,6 +263,7 @@ void timeKeystrokes() {
     v.StartUp();
     TZorvalinAzeriDictionaries w(v);
     w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
+    w.ShowTitle = nullptr;
     w.FormCreate();
     w.show();
     QApplication::processEvents();
