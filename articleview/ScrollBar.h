@@ -1,8 +1,9 @@
 #pragma once
-// A scroll bar that repaints only when its picture changes. A slider repaints at every change of
-// its value, and a list of a million entries changes the value at every keystroke while the thumb
-// stays on the same pixels; a repaint of a bar is costly (the style's fills of its full length go
-// to the raster engine's threads) and brings the panes behind it along.
+// A scroll bar that repaints only what changes in its picture. A slider repaints whole at every
+// change of its value, and a list of a million entries changes the value at every keystroke while
+// the thumb stays on the same pixels or moves a little; a repaint of a whole bar is costly (the
+// style's fills of its full length go to the raster engine's threads) and brings the panes behind
+// it along.
 #include <QScrollBar>
 
 class TScrollBar : public QScrollBar {

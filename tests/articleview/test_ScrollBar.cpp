@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -52,6 +54,45 @@ TEST(ScrollBar, RepaintsOnlyWhenItsPictureChanges) {
         s.change();
         QApplication::processEvents();
         EXPECT_EQ(count.paints > 0, s.repaints);
+    }
+}
+
+// Whatever is repainted of a bar, what the window shows is the bar drawn afresh: over many moves,
+// stretches and ends of the thumb, the window's pixels of the bar equal a whole new rendering.
+TEST(ScrollBar, WhatItShowsIsTheWholeBarDrawnAfresh) {
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        SCOPED_TRACE(orientation == Qt::Vertical ? "vertical" : "horizontal");
+        QWidget window;
+        window.resize(420, 420);
+        TScrollBar bar(orientation, &window);
+        bar.setGeometry(orientation == Qt::Vertical ? QRect(10, 10, 14, 400) : QRect(10, 10, 400, 14));
+        bar.setRange(0, 1000);
+        bar.setPageStep(30);
+        window.show();
+        std::mt19937 random(3);
+        auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+        int differing = 0;
+        for (int step = 0; step < 200; ++step) {
+            switch (pick(5)) {
+            case 0:
+                bar.setRange(0, pick(3) == 0 ? pick(20) : pick(2'000'000));
+                break;
+            case 1:
+                bar.setPageStep(1 + pick(300));
+                break;
+            case 2:
+                bar.setValue(pick(2) ? bar.minimum() : bar.maximum());
+                break;
+            default:
+                bar.setValue(bar.value() + pick(2001) - 1000);
+                break;
+            }
+            QApplication::processEvents();
+            const QImage shown = window.screen()->grabWindow(window.winId()).toImage().copy(bar.geometry());
+            const QImage afresh = bar.grab().toImage().convertToFormat(shown.format());
+            differing += shown != afresh;
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 
