@@ -172,13 +172,11 @@ TEST(SearchRoundTrip, TheShippedWordsAreFoundInEveryIndexedStyle) {
             source += ' ' + QByteArray::number(role);
         source += "\n%part 0\nlcid = " + QByteArray::number(lcid) + "\ncaption = Üslublar\n";
         WordPlaces words;
-        std::set<int> styles;
-        int entry = 0;
+        int entry = 0; // one per indexed style
         for (int s = 0; s < ArticleStyleCount; ++s) {
             const ArticleStyle& style = DefaultArticleStyles()[size_t(s)];
             if (style.StyleLCID == 0 || !queryCodePages.count(style.CodePage)) continue;
             if (s == roles[2] || s == roles[3] || s == roles[5] || s == roles[6]) continue;
-            styles.insert(s);
             ++entry;
             const QByteArray tag = "{s" + QByteArray::number(s) + "}";
             // Headwords in the order of the styles: entry ordinals follow them.
@@ -192,7 +190,7 @@ TEST(SearchRoundTrip, TheShippedWordsAreFoundInEveryIndexedStyle) {
             }
             source += "\n";
         }
-        EXPECT_FALSE(styles.empty());
+        EXPECT_GT(entry, 0);
         const auto r = zdatatest::compile(source);
         ASSERT_TRUE(r.ok) << r.text().toStdString();
         const IndexedDictionary indexed(r.dict);
