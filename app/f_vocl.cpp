@@ -56,6 +56,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -156,31 +157,65 @@ std::vector<QRect> geometries(const QList<TToolBar*>& bars) {
     return rects;
 }
 
-} // namespace
-
-std::vector<QPoint> DropToolbar(const std::vector<QRect>& bars, size_t moved, QPoint drop, int barWidth) {
-    std::vector<QRect> r = bars;
-    if (moved >= r.size()) return {};
+// The toolbars `r` placed in `order`: each keeps its place unless it would cover one placed before
+// it, then it goes to the row below that one. Then the rows close up: the top row starts at
+// ToolbarTop, and a toolbar lies at most one gap below the toolbars above it.
+std::vector<QPoint> settle(std::vector<QRect> r, const std::vector<size_t>& order) {
     auto withGrip = [](const QRect& bar) { return bar.adjusted(-GripWidth, 0, 0, 0); };
-    QRect& m = r[moved];
-    m.moveTo(clampDrag(bars, moved, drop, barWidth));
-    // A toolbar never covers another: it goes to the row below the one it would cover.
-    for (size_t round = 0; round < r.size(); ++round) {
-        bool clear = true;
-        for (size_t i = 0; i < r.size(); ++i)
-            if (i != moved && withGrip(m).intersects(withGrip(r[i]))) {
-                m.moveTop(r[i].bottom() + 1 + ToolbarGap);
-                clear = false;
-            }
-        if (clear) break;
+    std::vector<size_t> placed;
+    for (size_t i : order) {
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (size_t j : placed)
+                if (withGrip(r[i]).intersects(withGrip(r[j]))) {
+                    r[i].moveTop(r[j].bottom() + 1 + ToolbarGap);
+                    moved = true;
+                }
+        }
+        placed.push_back(i);
     }
-    int top = m.top();
-    for (const QRect& bar : r)
-        top = std::min(top, bar.top());
+    std::vector<size_t> fromTop(r.size());
+    std::iota(fromTop.begin(), fromTop.end(), size_t(0));
+    std::stable_sort(fromTop.begin(), fromTop.end(),
+                     [&r](size_t a, size_t b) { return r[a].top() < r[b].top(); });
+    const int shift = fromTop.empty() ? 0 : ToolbarTop - r[fromTop.front()].top();
+    int bottom = ToolbarTop - ToolbarGap - 1; // of the toolbars above
+    for (size_t i : fromTop) {
+        r[i].translate(0, shift);
+        if (r[i].top() > bottom + 1 + ToolbarGap) r[i].moveTop(bottom + 1 + ToolbarGap);
+        bottom = std::max(bottom, r[i].bottom());
+    }
     std::vector<QPoint> places;
     for (const QRect& bar : r)
-        places.push_back(bar.topLeft() + QPoint(0, ToolbarTop - top));
+        places.push_back(bar.topLeft());
     return places;
+}
+
+// The toolbars other than `except`, from the top left.
+std::vector<size_t> fromTopLeft(const std::vector<QRect>& bars, size_t except) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < bars.size(); ++i)
+        if (i != except) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&bars](size_t a, size_t b) {
+        return std::pair(bars[a].top(), bars[a].left()) < std::pair(bars[b].top(), bars[b].left());
+    });
+    return order;
+}
+
+} // namespace
+
+std::vector<QPoint> SettleToolbars(const std::vector<QRect>& bars, size_t yielding) {
+    std::vector<size_t> order = fromTopLeft(bars, yielding);
+    if (yielding < bars.size()) order.push_back(yielding);
+    return settle(bars, order);
+}
+
+std::vector<QPoint> DropToolbar(const std::vector<QRect>& bars, size_t moved, QPoint drop, int barWidth) {
+    if (moved >= bars.size()) return {};
+    std::vector<QRect> r = bars;
+    r[moved].moveTo(clampDrag(bars, moved, drop, barWidth));
+    // The others stay; the dropped toolbar goes below one it would cover.
+    return SettleToolbars(r, moved);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -266,6 +301,22 @@ void TControlBar::Adjust() {
     for (QWidget* child : findChildren<TToolBar*>(QString(), Qt::FindDirectChildrenOnly))
         if (child->isVisibleTo(this)) bottom = std::max(bottom, child->geometry().bottom() + 1);
     setFixedHeight(bottom > 0 ? bottom + 4 : 0);
+    update(); // the grips follow their toolbars
+}
+
+void TControlBar::Settle(TToolBar* shown) {
+    std::vector<QRect> places;
+    const QList<TToolBar*> bars = visibleBars();
+    for (const TToolBar* bar : bars)
+        places.push_back(QRect(bar->Place, bar->size()));
+    const qsizetype at = bars.indexOf(shown);
+    const std::vector<QPoint> shownAt = SettleToolbars(places, at < 0 ? places.size() : size_t(at));
+    for (size_t i = 0; i < shownAt.size(); ++i)
+        bars[qsizetype(i)]->move(shownAt[i]);
+    // A hidden toolbar waits at its own place, where it is also saved.
+    for (TToolBar* bar : findChildren<TToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!bar->isVisibleTo(this)) bar->move(bar->Place);
+    Adjust();
 }
 
 void TControlBar::mouseReleaseEvent(QMouseEvent* event) {
@@ -273,8 +324,10 @@ void TControlBar::mouseReleaseEvent(QMouseEvent* event) {
         const QList<TToolBar*> bars = visibleBars();
         const std::vector<QPoint> places = DropToolbar(geometries(bars), size_t(bars.indexOf(dragged_)),
                                                        event->position().toPoint() - grabOffset_, width());
-        for (size_t i = 0; i < places.size(); ++i)
+        for (size_t i = 0; i < places.size(); ++i) {
             bars[qsizetype(i)]->move(places[i]);
+            bars[qsizetype(i)]->Place = places[i];
+        }
         dragged_ = nullptr;
         Adjust();
         update();
@@ -646,6 +699,7 @@ void TZorvalinAzeriDictionaries::buildToolbars() {
 }
 
 void TZorvalinAzeriDictionaries::placeToolbar(TToolBar* bar, int left, int top, bool visible) {
+    bar->Place = QPoint(left, top);
     bar->move(left, top);
     bar->setVisible(visible);
     TntControlBar1->Adjust();
@@ -971,14 +1025,16 @@ void TZorvalinAzeriDictionaries::UpdateListActions() {
 }
 
 void TZorvalinAzeriDictionaries::aViewToolbarVisibleExecute() {
+    // A toolbar shown again goes back to its place, beside or below the others; one hidden
+    // leaves no empty row.
     ToolBar1->setVisible(ToolBar1->isHidden());
-    TntControlBar1->Adjust();
+    TntControlBar1->Settle(ToolBar1);
     UpdateBarActions();
 }
 
 void TZorvalinAzeriDictionaries::aViewDictLineVisibleExecute() {
     ToolBar2->setVisible(ToolBar2->isHidden());
-    TntControlBar1->Adjust();
+    TntControlBar1->Settle(ToolBar2);
     UpdateBarActions();
 }
 
@@ -1051,6 +1107,7 @@ void TZorvalinAzeriDictionaries::RefreshVoclScreen(int Row) {
     ToolButton4->move(separatorLeft, 0);
     DictGroupsCB->move(ToolButton4->geometry().right() + 1, 0);
     ToolBar2->resize(DictGroupsCB->geometry().right() + 1 + 5, ToolBar2->height());
+    TntControlBar1->Settle(); // a longer bar never covers the other
 
     const int c = V.ListMode() != lmFull ? int(V.FilterList().size()) : V.EntryCounts(V.CurrentDictionary());
     Grid()->SetRowCount(c);

@@ -60,6 +60,9 @@ public:
     void Append(QWidget* child, int width);
     void AppendDivider();
     int buttonHeight = 26;
+    // Where the user put the toolbar (restored or dropped). The bar shows it there unless it
+    // would cover another toolbar or leave an empty row above it.
+    QPoint Place;
 
 private:
     int next_ = 0;
@@ -72,6 +75,9 @@ class TControlBar : public QWidget {
 public:
     explicit TControlBar(QWidget* parent = nullptr);
     void Adjust();
+    // Shows the visible toolbars as near their places as SettleToolbars allows, `shown` (a
+    // toolbar just shown) yielding to the others, and sizes the bar to them.
+    void Settle(TToolBar* shown = nullptr);
     std::function<void(const QPoint& globalPos)> OnRightMouseUp;
     // The grip of a toolbar of the bar.
     static QRect GripRect(const QWidget* toolbar);
@@ -300,3 +306,8 @@ QPoint ClampToolbarPlace(int left, int top, int barWidth);
 // visible ones) was dropped with its top left at `drop`: inside the bar, below the toolbar it
 // would cover, and with no empty strip above the first row. The places of all, in order.
 std::vector<QPoint> DropToolbar(const std::vector<QRect>& bars, size_t moved, QPoint drop, int barWidth);
+// Where the visible toolbars of a bar stand, `bars` giving their places and sizes: they take their
+// places in order from the top left, toolbar `yielding` (none when out of range) last, and one
+// that would cover a toolbar placed before it goes to the row below that one. Then the rows close
+// up: the first row is at the top and no row is left empty. The places of all, in order.
+std::vector<QPoint> SettleToolbars(const std::vector<QRect>& bars, size_t yielding);

@@ -141,7 +141,7 @@ TEST_F(Window, StoredValuesOutsideTheirRangesAreIgnoredOneByOne) {
          [](App& a) {
              EXPECT_GE(a.W->ToolBar1->x(), 0);
              EXPECT_LT(a.W->ToolBar1->x(), a.W->width());
-             EXPECT_EQ(a.W->ToolBar1->y(), 0);
+             EXPECT_EQ(a.W->ToolBar1->y(), 2); // the first row's top
          }},
         {"maximised state", [] { SystemOptions.WindowState = 2; },
          [](App& a) { EXPECT_TRUE(a.W->isMaximized()); }},

@@ -150,6 +150,102 @@ TEST(DropToolbar, AToolbarLandsInsideTheBarAndNeverCoversTheOther) {
         EXPECT_EQ(DropToolbar(c.bars, c.moved, c.drop, 900), c.places) << c.name;
 }
 
+TEST(SettleToolbars, ToolbarsNeverCoverEachOtherAndLeaveNoEmptyRow) {
+    const QRect t1(11, 2, 310, 26), t2(11, 34, 346, 26);
+    const size_t none = 9;
+    struct Case {
+        const char* name;
+        std::vector<QRect> bars;
+        size_t yielding;
+        std::vector<QPoint> places;
+    } cases[] = {
+        {"the design rows stay", {t1, t2}, none, {{11, 2}, {11, 34}}},
+        {"the second alone: the first row", {t2}, none, {{11, 2}}},
+        {"side by side in one row", {t1, t2.translated(330, -32)}, none, {{11, 2}, {341, 2}}},
+        {"a longer second covers the first beside it: the first goes below",
+         {t1.translated(360, 0), t2.translated(0, -32).adjusted(0, 0, 26, 0)},
+         none,
+         {{371, 34}, {11, 2}}},
+        {"one shown onto the other's place yields to it",
+         {t1, t2.translated(0, -32)},
+         0,
+         {{11, 34}, {11, 2}}},
+        {"the other way round", {t1, t2.translated(0, -32)}, 1, {{11, 2}, {11, 34}}},
+        {"an empty strip above and an empty row between close up",
+         {t1.translated(0, 20), t2.translated(0, 60)},
+         none,
+         {{11, 2}, {11, 34}}},
+        {"a side-by-side offset in one row is kept",
+         {t1, t2.translated(330, -24)},
+         none,
+         {{11, 2}, {341, 10}}},
+        {"none", {}, none, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettleToolbars(c.bars, c.yielding), c.places) << c.name;
+}
+
+TEST_F(WindowTest, AToolbarRowLeftEmptyClosesUpAndNoToolbarEverCoversTheOther) {
+    App app(folder);
+    TControlBar* bar = app.W->TntControlBar1;
+    TToolBar* t1 = app.W->ToolBar1;
+    TToolBar* t2 = app.W->ToolBar2;
+    const int oneRow = 2 + 26 + 4;
+    const int twoRows = 34 + 26 + 4;
+    auto apart = [&] {
+        const QRect a = t1->geometry().adjusted(-11, 0, 0, 0), b = t2->geometry().adjusted(-11, 0, 0, 0);
+        return t1->isHidden() || t2->isHidden() || !a.intersects(b);
+    };
+
+    // Hidden and shown again, in any order: the rows close up and the design rows come back.
+    app.W->aViewToolbarVisible->trigger();
+    EXPECT_EQ(t2->pos(), QPoint(11, 2));
+    EXPECT_EQ(bar->height(), oneRow);
+    app.W->aViewDictLineVisible->trigger();
+    EXPECT_EQ(bar->height(), 0);
+    app.W->aViewToolbarVisible->trigger();
+    EXPECT_EQ(t1->pos(), QPoint(11, 2));
+    app.W->aViewDictLineVisible->trigger();
+    EXPECT_EQ(t1->pos(), QPoint(11, 2));
+    EXPECT_EQ(t2->pos(), QPoint(11, 34));
+    EXPECT_EQ(bar->height(), twoRows);
+    app.W->aViewDictLineVisible->trigger();
+    EXPECT_EQ(bar->height(), oneRow);
+    app.W->aViewDictLineVisible->trigger();
+    EXPECT_EQ(t2->pos(), QPoint(11, 34));
+
+    // The toolbar dragged beside a short dictionaries bar (one part button) into one row...
+    app.choose(9);
+    const int shortEnd = t2->geometry().right();
+    const QPoint grip = TControlBar::GripRect(t1).center();
+    const QPoint offset = grip - t1->pos();
+    const QPoint beside(shortEnd + 1 + 11 + 2, 34);
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(bar, beside + offset);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, beside + offset);
+    EXPECT_EQ(t1->pos(), QPoint(beside.x(), 2));
+    EXPECT_EQ(t2->pos(), QPoint(11, 2));
+    EXPECT_EQ(bar->height(), oneRow);
+    // ...goes below when the bar grows with the parts of another dictionary, and comes back.
+    app.choose(2);
+    EXPECT_GT(t2->geometry().right(), shortEnd);
+    EXPECT_TRUE(apart());
+    EXPECT_EQ(t1->pos(), QPoint(beside.x(), 34));
+    EXPECT_EQ(bar->height(), twoRows);
+    app.choose(9);
+    EXPECT_EQ(t1->pos(), QPoint(beside.x(), 2));
+    // Shown onto a toolbar now at its place, the dictionaries bar yields.
+    app.W->aViewDictLineVisible->trigger();
+    QTest::mousePress(bar, Qt::LeftButton, {}, TControlBar::GripRect(t1).center());
+    QTest::mouseMove(bar, QPoint(11, 2) + offset);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(11, 2) + offset);
+    EXPECT_EQ(t1->pos(), QPoint(11, 2));
+    app.W->aViewDictLineVisible->trigger();
+    EXPECT_TRUE(apart());
+    EXPECT_EQ(t1->pos(), QPoint(11, 2));
+    EXPECT_EQ(t2->pos(), QPoint(11, 34));
+}
+
 TEST_F(WindowTest, AToolbarDraggedByItsGripStaysWhereItWasLeftAndComesBackThere) {
     SystemOptions.AutoSaveState = true;
     SystemOptions.WindowWidth = 900;
