@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -93,6 +95,31 @@ void TOptionsApply::Apply(const OptionsRecord& workingCopy, const std::vector<st
 // ---------------------------------------------------------------------------------------------
 // TOptionsForm
 
+namespace {
+
+// The style of the parts list: a box framed as clearly as the text (half way from the list's
+// background to its text), where the platform style's light frame hides an unticked box on the
+// list's white.
+class PartCheckStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorItemViewItemCheck) return;
+        const QColor base = option->palette.color(QPalette::Base);
+        const QColor text = option->palette.color(QPalette::Text);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QColor((base.red() + text.red()) / 2, (base.green() + text.green()) / 2,
+                               (base.blue() + text.blue()) / 2));
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+
+} // namespace
+
 TOptionsForm::TOptionsForm(const Vocabulary& vocabulary, QWidget* owner) : QDialog(owner), V(vocabulary) {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
@@ -138,6 +165,9 @@ TOptionsForm::TOptionsForm(const Vocabulary& vocabulary, QWidget* owner) : QDial
     TntCheckListBox1->setObjectName(QStringLiteral("TntCheckListBox1"));
     TntCheckListBox1->setGeometry(3, 3, 387, 198);
     TntCheckListBox1->setProperty("HelpContext", 22);
+    auto* checkStyle = new PartCheckStyle;
+    checkStyle->setParent(TntCheckListBox1);
+    TntCheckListBox1->setStyle(checkStyle);
 
     TntButton1 = new QPushButton(this);
     TntButton1->setObjectName(QStringLiteral("TntButton1"));

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
 
 using namespace apptest;
@@ -417,6 +418,33 @@ TEST_F(Options, TheDialogShowsTheSettingsTheLanguageAndThePartsOfTheWorkingCopy)
     EXPECT_EQ(form.property("HelpFile").toString(), QStringLiteral("english.html")); // the page F1 opens
     EXPECT_TRUE(form.WorkingCopy().AutoSaveState);
     EXPECT_EQ(form.PartChecks(), (std::vector<std::uint8_t>{1, 1, 1, 0}));
+}
+
+TEST_F(Options, AnUntickedPartShowsABoxThatStandsOutFromTheList) {
+    auto v = engine();
+    v->Dictionaries[9].EnabledParts = {};
+    TOptionsForm form(*v);
+    auto luminance = [](int gray) {
+        const double c = gray / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    whileShown([&](QDialog& d) {
+        child<QTabWidget>(d, "TntPageControl1")->setCurrentIndex(1);
+        auto* list = child<QListWidget>(d, "TntCheckListBox1");
+        ASSERT_EQ(list->item(3)->checkState(), Qt::Unchecked);
+        const QImage shot = list->viewport()->grab().toImage();
+        const QRect row = list->visualItemRect(list->item(3));
+        ASSERT_TRUE(shot.rect().contains(row));
+        // The box is all there is left of the part's name: its frame is its darkest pixel.
+        int frame = 255;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x < row.left() + row.height(); ++x)
+                frame = std::min(frame, qGray(shot.pixel(x, y)));
+        const int base = qGray(list->palette().color(QPalette::Base).rgb());
+        // The contrast a control's outline needs to be seen (3:1).
+        EXPECT_GE((luminance(base) + 0.05) / (luminance(frame) + 0.05), 3.0) << "frame " << frame;
+    });
+    form.Execute(SystemOptions);
 }
 
 TEST_F(Options, OnlyAChoiceInTheLanguageBoxChangesTheWorkingCopy) {
