@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -330,6 +331,37 @@ TEST_F(AgentForm, TheApplicationWindowAnswersTheCloseRequestAndTheCloseMessage) 
         QTRY_VERIFY(answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
         EXPECT_TRUE(answered.get());
         EXPECT_EQ(closed.count(), 1);
+    }
+}
+
+TEST_F(AgentForm, InEveryDemoLanguageOpenAndExitHaveTheirOwnMnemonicsAndTheLetterPicksTheItem) {
+    for (const QLatin1String name : LangNames) {
+        QString error;
+        ASSERT_TRUE(zdata::compileLangSource(QStringLiteral(ZORV_SOURCE_DIR "/data/lang/") + name +
+                                                 QStringLiteral(".txt"),
+                                             dir() + name + QStringLiteral(".int"), &error))
+            << error.toStdString();
+    }
+    Agent agent;
+    for (int lang = 0; lang < int(LangNames.size()); ++lang) {
+        SCOPED_TRACE(LangNames[size_t(lang)].data());
+        storeLanguage(RegValue::number(lang));
+        emit agent.menu()->aboutToShow();
+        const QString open = agent.item("Open1")->text();
+        const QString exit = agent.item("Exit1")->text();
+        EXPECT_EQ(open.count(QLatin1Char('&')), 1) << open.toStdString();
+        EXPECT_EQ(exit.count(QLatin1Char('&')), 1) << exit.toStdString();
+        ASSERT_FALSE(QKeySequence::mnemonic(open).isEmpty());
+        EXPECT_NE(QKeySequence::mnemonic(open), QKeySequence::mnemonic(exit));
+
+        // The marked letter, typed into the open menu, opens the dictionary.
+        agent.launched.clear();
+        agent.menu()->popup(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(agent.menu()));
+        const QString letter = open.mid(open.indexOf(QLatin1Char('&')) + 1, 1).toLower();
+        QTest::sendKeyEvent(QTest::Click, agent.menu(), Qt::Key_unknown, letter, Qt::NoModifier);
+        EXPECT_EQ(agent.launched, QStringList{dir() + "zorvalin||" + dir()});
+        agent.menu()->hide();
     }
 }
 
