@@ -89,6 +89,16 @@ void TDrawGrid::moveTo(int row) {
     SetRow(row);
 }
 
+bool TDrawGrid::event(QEvent* event) {
+    const bool done = QAbstractScrollArea::event(event);
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Highlight));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    return done;
+}
+
 void TDrawGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), Qt::white);

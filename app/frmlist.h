@@ -38,6 +38,8 @@ public:
     std::function<void(Qt::MouseButton button, int x, int y)> OnMouseDown;
 
 protected:
+    // The frame of the grid: in the highlight colour while the grid has the keyboard.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -6,7 +6,9 @@
 #include "foundation/password.h"
 #include "platform/traits.h"
 
+#include <QEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QVBoxLayout>
 
 QString PopupWord;
@@ -85,6 +87,7 @@ TFrame2::TFrame2(Vocabulary& vocabulary, QWidget* parent) : QFrame(parent), V(vo
     ArticleView1->OnAVRightClick = [this](TArticleView*, const QString& word, int, int x, int y) {
         ArticleView1AVRightClick(word, x, y);
     };
+    ArticleView1->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -112,6 +115,20 @@ TFrame2::TFrame2(Vocabulary& vocabulary, QWidget* parent) : QFrame(parent), V(vo
                                         QStringLiteral("Search word in dictionaries"));
 
     PopupAt = [](QMenu* menu, const QPoint& at) { menu->popup(at); };
+}
+
+void TFrame2::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!ArticleView1->hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Highlight));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+bool TFrame2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ArticleView1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QFrame::eventFilter(watched, event);
 }
 
 void TFrame2::AVFirstSets() {

@@ -46,6 +46,11 @@ public:
     // Pops a menu up; tests replace it to see which menu would open.
     std::function<void(QMenu* menu, const QPoint& at)> PopupAt;
 
+protected:
+    // The pane's frame: in the highlight colour while the article view has the keyboard.
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Vocabulary& V;
 };
