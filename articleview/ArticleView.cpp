@@ -109,6 +109,15 @@ void TArticleView::InsertControlItem(QWidget* control, bool centre, bool newLine
     control->setParent(viewport());
     SetChildTag(control, control->y());
     if (!hidden) control->show();
+    // A control that takes the keyboard follows the view and the controls before it in Tab order.
+    if (control->focusPolicy() & Qt::TabFocus) {
+        QWidget* before = this;
+        for (const TItem& item : Doc.ItemList)
+            if (item.Info.StyleIndex == siControl && item.Info.Control && item.Info.Control != control &&
+                (item.Info.Control->focusPolicy() & Qt::TabFocus))
+                before = item.Info.Control;
+        QWidget::setTabOrder(before, control);
+    }
 }
 
 void TArticleView::SelectAll() {

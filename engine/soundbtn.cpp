@@ -29,7 +29,9 @@ TSoundButton::TSoundButton(QWidget* owner) : QToolButton(owner) {
     setIconSize(QSize(13, 13));
     setAutoRaise(false);
     setAutoFillBackground(true);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab after the article, so a pronunciation plays by keyboard too (Space); a click
+    // gives the keyboard to the article, as a click beside the button does.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, &TSoundButton::Click);
 }
 

@@ -1,6 +1,12 @@
-// The entry pane: a long article and its scroll bar, and the word menu's first item.
+// The entry pane: a long article and its scroll bar, the word menu's first item, and the pane by
+// keyboard.
 #include "demodata.h"
 
+#include "engine/snd_thrd.h"
+#include "engine/soundbtn.h"
+#include "platform/audio.h"
+
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -20,7 +26,71 @@ QByteArray LongArticleDictionary() {
     return s;
 }
 
+// One entry with two pronunciations; number 9 replaces the English dictionary.
+const QByteArray SoundsDictionary = R"(
+%dictionary
+number = 9
+base = vcl_er
+codepage = 1252
+
+%part 0
+caption.en = Main vocabulary
+sound 1 = tone:440:20
+sound 2 = tone:880:20
+@ bell
+{s5}bell{snd 1}
+{lvl 1}{s11}kolokol{snd 2}
+)";
+
+// Whether a widget's frame shows the highlight colour (its left edge, half way down).
+bool framed(QWidget* widget) {
+    const QImage shot = widget->grab().toImage();
+    return shot.pixelColor(0, shot.height() / 2) == widget->palette().color(QPalette::Highlight);
+}
+
 } // namespace
+
+TEST_F(WindowTest, TabGoesFromTheListToTheArticleAndItsPronunciationsAndShowsWhereItIs) {
+    folder.addDictionary(SoundsDictionary);
+    folder.writeGroups();
+    SystemOptions.CurrentLangGroup = 9;
+    auto audio = std::make_shared<platform::FakeAudioOutput>();
+    ASSERT_TRUE(StartAudio(audio));
+    App app(folder);
+    InstallSoundButtons(*app.V);
+    app.W->Frame11DrawGrid1Click(); // the article again, with its buttons
+    ASSERT_EQ(app.currentHeadword(), QStringLiteral("bell"));
+    TDrawGrid* grid = app.grid();
+    TArticleView* view = app.W->Frame21->ArticleView1;
+    const QList<TSoundButton*> sounds = view->findChildren<TSoundButton*>();
+    ASSERT_EQ(sounds.size(), 2);
+    auto tab = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+    ASSERT_EQ(QApplication::focusWidget(), app.W->TntEdit1);
+    EXPECT_FALSE(framed(grid));
+    EXPECT_FALSE(framed(app.W->Frame21));
+
+    EXPECT_EQ(tab(), grid);
+    EXPECT_TRUE(framed(grid));
+    EXPECT_EQ(tab(), view);
+    EXPECT_FALSE(framed(grid));
+    EXPECT_TRUE(framed(app.W->Frame21));
+    // The pronunciations in reading order; Space plays the one reached.
+    EXPECT_EQ(tab(), sounds[0]);
+    EXPECT_EQ(tab(), sounds[1]);
+    QTest::keyClick(sounds[1], Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return audio->played().size() == 1; }, 5000));
+    EXPECT_EQ(audio->played().value(0), sounds[1]->Sound);
+    EXPECT_EQ(tab(), app.W->TntEdit1);
+    // A click plays too, and gives the keyboard to the article as a click beside it does.
+    QTest::mouseClick(sounds[0], Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return audio->played().size() == 2; }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    audio->releaseStarts();
+    StopAudio();
+}
 
 TEST_F(WindowTest, ALongArticleScrollsWithTheEntryPanesVerticalScrollBar) {
     folder.addDictionary(LongArticleDictionary());
