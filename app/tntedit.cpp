@@ -32,6 +32,13 @@ void TTntEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Alt and a letter that opens no menu types nothing (Ctrl and Alt together may be AltGr).
+    const Qt::KeyboardModifiers held = event->modifiers();
+    if ((held & Qt::AltModifier) && !(held & Qt::ControlModifier) && !event->text().isEmpty() &&
+        event->text().at(0).isPrint()) {
+        event->ignore();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
 }
 

@@ -125,6 +125,14 @@ TEST_F(WindowTest, AltAndALetterOpenEveryMenuAndPickItsItems) {
     app.W->LangRemake();
     QTest::keyClick(altKey(Qt::Key_G), Qt::Key_S);
     EXPECT_EQ(app.V->ListMode(), lmUserList);
+
+    // Alt and a letter that opens no menu (Tools is "Alətlər" here) types nothing.
+    app.W->TntEdit1->setFocus();
+    app.type(QStringLiteral("ev"));
+    QTest::keyClick(app.W->TntEdit1, Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("ev"));
+    QTest::keyClick(app.W->TntEdit1, Qt::Key_T);
+    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("evt"));
 }
 
 // ---- Toolbars ---------------------------------------------------------------------------------
