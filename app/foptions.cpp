@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -178,6 +179,14 @@ TOptionsForm::TOptionsForm(const Vocabulary& vocabulary, QWidget* owner) : QDial
     TntButton2->setObjectName(QStringLiteral("TntButton2"));
     TntButton2->setGeometry(317, 250, 87, 25);
     connect(TntButton2, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the keyboard is, the language box too.
+    for (const auto& [keys, step] :
+         {std::pair(QKeySequence::NextChild, 1), std::pair(QKeySequence::PreviousChild, -1)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, step = step] {
+            const int n = TntPageControl1->count();
+            TntPageControl1->setCurrentIndex((TntPageControl1->currentIndex() + step + n) % n);
+        });
 
     FormCreate();
 }

@@ -447,6 +447,25 @@ TEST_F(Options, AnUntickedPartShowsABoxThatStandsOutFromTheList) {
     form.Execute(SystemOptions);
 }
 
+TEST_F(Options, CtrlTabTurnsThePagesFromTheLanguageBoxToo) {
+    auto v = engine();
+    TOptionsForm form(*v);
+    whileShown([&](QDialog& d) {
+        auto* pages = child<QTabWidget>(d, "TntPageControl1");
+        auto* combo = child<QComboBox>(d, "TntComboBox1");
+        ASSERT_EQ(QApplication::focusWidget(), combo); // where the dialog opens
+        QTest::keyClick(combo, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(pages->currentIndex(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(pages->currentIndex(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(pages->currentIndex(), 1);
+        EXPECT_EQ(combo->currentIndex(), 1); // the language stays
+    });
+    EXPECT_FALSE(form.Execute(SystemOptions));
+}
+
 TEST_F(Options, OnlyAChoiceInTheLanguageBoxChangesTheWorkingCopy) {
     auto v = engine();
     TOptionsForm form(*v);
