@@ -293,7 +293,6 @@ void TControlBar::mouseMoveEvent(QMouseEvent* event) {
     const QList<TToolBar*> bars = visibleBars();
     dragged_->move(clampDrag(geometries(bars), size_t(bars.indexOf(dragged_)), at - grabOffset_, width()));
     Adjust();
-    update();
 }
 
 void TControlBar::Adjust() {
@@ -305,14 +304,15 @@ void TControlBar::Adjust() {
 }
 
 void TControlBar::Settle(TToolBar* shown) {
-    std::vector<QRect> places;
     const QList<TToolBar*> bars = visibleBars();
+    std::vector<QRect> wanted;
     for (const TToolBar* bar : bars)
-        places.push_back(QRect(bar->Place, bar->size()));
-    const qsizetype at = bars.indexOf(shown);
-    const std::vector<QPoint> shownAt = SettleToolbars(places, at < 0 ? places.size() : size_t(at));
-    for (size_t i = 0; i < shownAt.size(); ++i)
-        bars[qsizetype(i)]->move(shownAt[i]);
+        wanted.push_back(QRect(bar->Place, bar->size()));
+    const qsizetype yielding = bars.indexOf(shown);
+    const std::vector<QPoint> places =
+        SettleToolbars(wanted, yielding < 0 ? wanted.size() : size_t(yielding));
+    for (size_t i = 0; i < places.size(); ++i)
+        bars[qsizetype(i)]->move(places[i]);
     // A hidden toolbar waits at its own place, where it is also saved.
     for (TToolBar* bar : findChildren<TToolBar*>(QString(), Qt::FindDirectChildrenOnly))
         if (!bar->isVisibleTo(this)) bar->move(bar->Place);
@@ -330,7 +330,6 @@ void TControlBar::mouseReleaseEvent(QMouseEvent* event) {
         }
         dragged_ = nullptr;
         Adjust();
-        update();
         return;
     }
     if (event->button() == Qt::RightButton && OnRightMouseUp)
