@@ -1,6 +1,7 @@
 #include "foundation/RecFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <limits>
@@ -22,17 +23,38 @@ bool readExactly(QFile& file, qint64 offset, qint64 size, void* buffer) {
     return file.read(static_cast<char*>(buffer), size) == size;
 }
 
+// Writes over the existing file `fileName` without cutting it first, for a folder that refuses
+// a temporary file. When the write fails part-way (a full disk), the bytes it covered are put
+// back from the old content, so the file is left as it was.
+qint64 writeInPlace(const char* buffer, qint64 count, const QString& fileName) {
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() ||
+        !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return -1;
+    const QByteArray old = file.readAll();
+    if (old.size() != file.size()) return -1;
+    if (file.seek(0) && file.write(buffer, count) == count && (count >= old.size() || file.resize(count)))
+        return count;
+    // Existing blocks take the old bytes back without needing room on the disk.
+    if (file.seek(0)) file.write(old);
+    file.resize(old.size());
+    return -1;
+}
+
 } // namespace
 
 qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName) {
     if (count < 0 || (count > 0 && !buffer) || fileName.isEmpty()) return -1;
+    const char* bytes = static_cast<const char*>(buffer);
     QSaveFile file(fileName);
-    // Where the folder refuses a temporary file but the file itself is writable, write in place.
-    file.setDirectWriteFallback(true);
     // Unbuffered, so that a short write (a full disk, a size limit) is seen here: a buffered
     // write that stops part-way would otherwise still be committed as the whole file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return -1;
-    if (count > 0 && file.write(static_cast<const char*>(buffer), count) != count) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // Where the folder refuses a temporary file but the file itself is writable, it is
+        // written in place.
+        return writeInPlace(bytes, count, fileName);
+    }
+    if (count > 0 && file.write(bytes, count) != count) {
         file.cancelWriting();
         return -1;
     }

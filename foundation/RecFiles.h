@@ -6,8 +6,8 @@
 
 class QFile;
 
-// Writes the buffer as the whole file (temporary file renamed over the old one).
-// Bytes written, or -1 with the old file intact.
+// Writes the buffer as the whole file (temporary file renamed over the old one; written in place
+// where the folder refuses a temporary file). Bytes written, or -1 with the old file intact.
 qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName);
 inline qint64 WriteWholeFile(const QByteArray& data, const QString& fileName) {
     return WriteWholeFile(data.constData(), data.size(), fileName);

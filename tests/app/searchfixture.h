@@ -18,12 +18,12 @@
 #include <functional>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace apptest {
+
+using testsupport::ReadOnlyFolder;
 
 class Indexing : public ::testing::Test {
 protected:
@@ -124,32 +124,6 @@ struct Gate {
 private:
     bool hadFile_ = false;
     QByteArray bytes_;
-};
-
-// A folder nobody may write into for the object's life. The tests may run as root, who writes
-// anywhere: the calling thread (and every thread it starts meanwhile) then sets aside the
-// capability that lets it.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString& path) : path_(QFile::encodeName(path)) {
-        EXPECT_EQ(::chmod(path_.constData(), 0555), 0);
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        header_.pid = 0;
-        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~ReadOnlyFolder() {
-        if (dropped_) ::syscall(SYS_capset, &header_, saved_);
-        ::chmod(path_.constData(), 0755);
-    }
-
-private:
-    QByteArray path_;
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool dropped_ = false;
 };
 
 // The headwords of the rows of the list in force, as drawn.

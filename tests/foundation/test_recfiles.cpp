@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <limits>
 
 #include <unistd.h>
@@ -204,15 +203,16 @@ TEST_F(RecFilesTest, WriteWholeFileFailuresKeepTheOldFile) {
 }
 
 TEST_F(RecFilesTest, WriteWholeFileFailingMidWayKeepsTheOldFile) {
-    // A file-size limit makes the write itself fail after 50 bytes, as a full disk would.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A file-size limit makes the write itself fail after 50 bytes, as a full disk would. It is
+    // set in this process: a death test's child would write into a folder of its own.
     const QString target = path("f30");
-    const auto writeUnderLimit = [&target] {
+    qint64 result = 0;
+    {
+        // Nothing is printed while the limit holds: the test's output may go to a file.
         testsupport::FileSizeLimit full(50);
-        const qint64 result = WriteWholeFile(QByteArray(100, 'x'), target);
-        std::_Exit(result == -1 ? 0 : 1);
-    };
-    EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
+        result = WriteWholeFile(QByteArray(100, 'x'), target);
+    }
+    EXPECT_EQ(result, -1);
     EXPECT_EQ(readFile(target), counting(30));
     EXPECT_EQ(entries(), (QStringList{"empty", "f25", "f30"}));
 }
@@ -222,16 +222,43 @@ TEST_F(RecFilesTest, WriteWholeFileInAReadOnlyFolder) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
     const QString file = path("ro/data");
     ASSERT_TRUE(writeFile(file, counting(100)));
-    QFile::setPermissions(path("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(WriteWholeFile(QByteArray("abc"), file), 3);
-    EXPECT_EQ(readFile(file), QByteArray("abc"));
+    {
+        testsupport::ReadOnlyFolder readOnly(path("ro"));
+        EXPECT_EQ(WriteWholeFile(QByteArray("abc"), file), 3);
+        EXPECT_EQ(readFile(file), QByteArray("abc"));
+        EXPECT_EQ(WriteWholeFile(counting(40), file), 40);
+        EXPECT_EQ(readFile(file), counting(40));
+        // A file the folder does not hold yet cannot be made there.
+        EXPECT_EQ(WriteWholeFile(QByteArray("new"), path("ro/other")), -1);
+        EXPECT_FALSE(QFileInfo::exists(path("ro/other")));
 
-    if (::geteuid() != 0) {
         // Neither the folder nor the file can be written: -1, the file as it was.
         QFile::setPermissions(file, QFileDevice::ReadOwner);
         EXPECT_EQ(WriteWholeFile(QByteArray("defgh"), file), -1);
-        EXPECT_EQ(readFile(file), QByteArray("abc"));
+        EXPECT_EQ(readFile(file), counting(40));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    QFile::setPermissions(path("ro"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(QDir(path("ro")).entryList(QDir::Files | QDir::Hidden), QStringList{"data"});
+}
+
+TEST_F(RecFilesTest, WriteWholeFileInPlaceFailingMidWayKeepsTheOldFile) {
+    // A read-only folder, and a disk that fills up (a file-size limit) while the file is written
+    // in place: whether the limit falls inside the old file's length or past it, the old file
+    // stays whole.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    const QString file = path("ro/data");
+    ASSERT_TRUE(writeFile(file, counting(100)));
+    for (const int limit : {20, 60, 150}) {
+        SCOPED_TRACE(limit);
+        qint64 result = 0;
+        {
+            // Nothing is printed while the limit holds: the test's output may go to a file.
+            testsupport::ReadOnlyFolder readOnly(path("ro"));
+            testsupport::FileSizeLimit full{rlim_t(limit)};
+            result = WriteWholeFile(QByteArray(200, 'x'), file);
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(readFile(file), counting(100));
+    }
+    EXPECT_EQ(QDir(path("ro")).entryList(QDir::Files | QDir::Hidden), QStringList{"data"});
 }

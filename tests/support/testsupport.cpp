@@ -6,6 +6,11 @@
 
 #include <csignal>
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 QByteArray readFile(const QString& path) {
@@ -21,7 +26,9 @@ bool writeFile(const QString& path, const QByteArray& data) {
     return f.write(data) == data.size();
 }
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
     oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -34,6 +41,21 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
 FileSizeLimit::~FileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &old_);
     std::signal(SIGXFSZ, oldHandler_);
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& path) : path_(QFile::encodeName(path)) {
+    EXPECT_EQ(::chmod(path_.constData(), 0555), 0);
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    header_.pid = 0;
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+    if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+    ::chmod(path_.constData(), 0755);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <linux/capability.h>
 #include <sys/resource.h>
 
 namespace testsupport {
@@ -29,6 +30,23 @@ public:
 private:
     rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
+};
+
+// A folder nobody may write into for the object's life. The tests may run as root, who writes
+// anywhere: the calling thread (and every thread it starts meanwhile) then sets aside the
+// capability that lets it.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    QByteArray path_;
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
 };
 
 // While it lives, the warnings the code logs (qWarning) are kept here instead of printed.
