@@ -28,6 +28,15 @@ QMessageBox::StandardButton UserDialogs::askYesNoCancel(QWidget* owner, const QS
     return QMessageBox::StandardButton(box.exec());
 }
 
+QMessageBox::StandardButton UserDialogs::askRetryDiscardCancel(QWidget* owner, const QString& caption,
+                                                               const QString& text) {
+    QMessageBox box(QMessageBox::Warning, caption, text,
+                    QMessageBox::Retry | QMessageBox::Discard | QMessageBox::Cancel, owner);
+    box.setDefaultButton(QMessageBox::Retry);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return QMessageBox::StandardButton(box.exec());
+}
+
 void UserDialogs::showMessage(QWidget* owner, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, owner);
     box.exec();

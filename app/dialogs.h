@@ -1,5 +1,5 @@
 #pragma once
-// The modal dialogs of the dictionary program behind one seam: a question, a plain message and
+// The modal dialogs of the dictionary program behind one seam: the questions, a plain message and
 // the open and save file choosers. The program shows Qt's; tests put a scripted stand-in in place.
 #include <QMessageBox>
 #include <QString>
@@ -21,6 +21,10 @@ public:
     // Yes, No and Cancel with a question icon; Yes is the default button, Esc answers Cancel.
     virtual QMessageBox::StandardButton askYesNoCancel(QWidget* owner, const QString& caption,
                                                        const QString& text);
+    // Retry, Discard and Cancel with a warning icon; Retry is the default button, Esc answers
+    // Cancel.
+    virtual QMessageBox::StandardButton askRetryDiscardCancel(QWidget* owner, const QString& caption,
+                                                              const QString& text);
     // A plain message with an OK button.
     virtual void showMessage(QWidget* owner, const QString& text);
     // The file chosen, or empty when the user cancelled. The save chooser asks before it lets

@@ -12,6 +12,7 @@
 #include "app/helprouter.h"
 #include "app/icons.h"
 #include "app/idx_thrd.h"
+#include "app/listfiles.h"
 #include "app/program.h"
 #include "app/src_thrd.h"
 #include "app/tntedit.h"
@@ -36,6 +37,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -819,6 +821,14 @@ void TZorvalinAzeriDictionaries::ActivateFromOutside() {
     activateWindow();
 }
 
+void TZorvalinAzeriDictionaries::closeEvent(QCloseEvent* event) {
+    if (!SaveListsBeforeClose(V, this)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void TZorvalinAzeriDictionaries::WMCloseVocl() {
     close();
 }
@@ -1258,10 +1268,12 @@ void TZorvalinAzeriDictionaries::SpeedButton8Click() {
     if (!held) return;
     NotepadARRAY marks = *held;
     marks.resize(size_t(V.EntryCounts(d)), 0);
-    if (list == lmUserList)
-        V.SaveNotepad(d, marks, file);
-    else
-        WriteWholeFile(BuildNotepadBytes(d, *V.Tables(d), marks, NotepadBlocks{}), WritablePath(file));
+    QString reason;
+    const bool saved = list == lmUserList
+                           ? V.SaveNotepad(d, marks, file, &reason)
+                           : WriteWholeFile(BuildNotepadBytes(d, *V.Tables(d), marks, NotepadBlocks{}),
+                                            WritablePath(file), &reason) >= 0;
+    if (!saved) UserDialogs::current().showMessage(this, ListNotSavedText(file, reason));
 }
 
 // ---------------------------------------------------------------------------------------------

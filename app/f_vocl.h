@@ -263,6 +263,8 @@ public:
     TDrawGrid* Grid() const;
 
 protected:
+    // Saves the user lists first; a list that cannot be saved may keep the window open.
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

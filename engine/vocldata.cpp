@@ -280,6 +280,7 @@ TablesStatus Vocabulary::takeTables(int d, TablesRead read) {
     NotepadARRAY& userMarks = marks_[lmUserList][size_t(d)];
     NotepadARRAY& gameMarks = marks_[lmGameList][size_t(d)];
     const bool wasLoaded = Dictionaries[size_t(d)].Loaded != 0;
+    listSaved_[size_t(d)] = false;
 
     // The marks in memory, by part and ordinal, so that they outlive the old table.
     CaptureNotepadBlocks(*old, userMarks, keptMarks_[size_t(d)]);
@@ -337,11 +338,11 @@ const QStringList& Vocabulary::UnreadableFiles(int d) const {
 }
 
 void Vocabulary::CloseDictionaries() {
+    SaveUserLists(); // a list that cannot be saved is logged; its file stays as it was
     for (int d = 1; d <= MaxDictionaries; ++d) {
         const DictionaryTablesPtr old = tables_[size_t(d)];
         if (old->EntryCount() == 0) continue;
-        const QString npl = NotepadPath(d);
-        if (!npl.isEmpty()) SaveNotepad(d, marks_[lmUserList][size_t(d)], npl);
+        listSaved_[size_t(d)] = false;
         for (int list = 1; list <= 3; ++list)
             NotepadARRAY().swap(marks_[size_t(list)][size_t(d)]);
         keptMarks_[size_t(d)] = NotepadBlocks{};
@@ -562,22 +563,39 @@ int NotepadNumberOf(const QString& path) {
 
 } // namespace
 
-void Vocabulary::SaveNotepad(int d, const NotepadARRAY& marks, const QString& path) const {
-    if (!IsDictionaryNumber(d) || path.isEmpty()) return;
+bool Vocabulary::SaveNotepad(int d, const NotepadARRAY& marks, const QString& path, QString* reason) const {
+    if (!IsDictionaryNumber(d) || path.isEmpty()) return false;
     const bool own = path == NotepadPath(d);
     const QString target = WritablePath(path);
     const QString what = QStringLiteral("Cannot save the user list of dictionary %1 to").arg(d);
     // The dictionary's own list file holds another dictionary's list (put there by hand, or the
     // descriptors give two dictionaries one base name): it loaded nothing here and stays as it is.
     const int named = own ? NotepadNumberOf(path) : 0;
-    bool saved = false;
+    QString why;
     if (named != 0 && named != d)
-        logFailure(what, target, QStringLiteral("the file holds the list of dictionary %1").arg(named));
-    else if (WriteWholeFile(BuildNotepadImage(d, marks), target) >= 0)
-        saved = true;
+        why = QStringLiteral("the file holds the list of dictionary %1").arg(named);
     else
-        logFailure(what, target, QStringLiteral("the file could not be written whole"));
-    if (own) listUnsaved_[size_t(d)] = !saved;
+        WriteWholeFile(BuildNotepadImage(d, marks), target, &why);
+    const bool saved = why.isEmpty();
+    if (!saved) logFailure(what, target, why);
+    if (reason) *reason = why;
+    if (own) {
+        listUnsaved_[size_t(d)] = !saved;
+        listSaved_[size_t(d)] = saved && marks == marks_[lmUserList][size_t(d)];
+    }
+    return saved;
+}
+
+std::vector<Vocabulary::NotepadFailure> Vocabulary::SaveUserLists() const {
+    std::vector<NotepadFailure> failures;
+    for (int d = 1; d <= MaxDictionaries; ++d) {
+        if (tables_[size_t(d)]->EntryCount() == 0 || listSaved_[size_t(d)]) continue;
+        const QString npl = NotepadPath(d);
+        QString reason;
+        if (!npl.isEmpty() && !SaveNotepad(d, marks_[lmUserList][size_t(d)], npl, &reason))
+            failures.push_back({d, WritablePath(npl), reason});
+    }
+    return failures;
 }
 
 int Vocabulary::LoadNotepad(int d, const QString& path, bool sameDictionaryOnly) {
@@ -669,5 +687,6 @@ void Vocabulary::BuildFilterList() {
 }
 
 void Vocabulary::listChanged(int list, int d) {
+    if (list == lmUserList && IsDictionaryNumber(d)) listSaved_[size_t(d)] = false;
     if (list == listMode_ && d == currentDictionary_) BuildFilterList();
 }

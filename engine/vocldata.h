@@ -170,8 +170,20 @@ public:
     void MarkSearchResults(int d);
 
     QByteArray BuildNotepadImage(int d, const NotepadARRAY& marks) const;
-    void SaveNotepad(int d, const NotepadARRAY& marks, const QString& path) const;
+    // Writes `marks` as dictionary d's user list to `path`. False when the file could not be
+    // written whole (it is then as it was), with the reason in `reason` when one is given.
+    bool SaveNotepad(int d, const NotepadARRAY& marks, const QString& path, QString* reason = nullptr) const;
     int LoadNotepad(int d, const QString& path, bool sameDictionaryOnly);
+
+    // A user list that could not be written to its dictionary's own list file.
+    struct NotepadFailure {
+        int Dictionary = 0;
+        QString Path;
+        QString Reason;
+    };
+    // Saves the user list of every dictionary with entries in memory into its own list file,
+    // unless that file already holds it; the lists that could not be saved.
+    std::vector<NotepadFailure> SaveUserLists() const;
 
 private:
     std::int32_t currentDictionary_ = 1;
@@ -186,6 +198,9 @@ private:
     // Set when the dictionary's own list file could not be written by the last save: the marks
     // in memory are then newer than the file.
     mutable std::array<bool, MaxDictionaries + 1> listUnsaved_{};
+    // Set while the dictionary's own list file holds exactly the user list in memory: saved,
+    // and not changed since.
+    mutable std::array<bool, MaxDictionaries + 1> listSaved_{};
 
     // Failures to read or write a file of the program folder are logged once each (per file and
     // reason), so that a dictionary reloaded again and again does not repeat them.

@@ -23,28 +23,50 @@ bool readExactly(QFile& file, qint64 offset, qint64 size, void* buffer) {
     return file.read(static_cast<char*>(buffer), size) == size;
 }
 
+// Writes all `count` bytes; false when a write stops short. Writing on after a short write
+// makes the device say why it stopped (a full disk, a size limit).
+bool writeAll(QFileDevice& file, const char* buffer, qint64 count) {
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 n = file.write(buffer + done, count - done);
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
 // Writes over the existing file `fileName` without cutting it first, for a folder that refuses
 // a temporary file. When the write fails part-way (a full disk), the bytes it covered are put
-// back from the old content, so the file is left as it was.
-qint64 writeInPlace(const char* buffer, qint64 count, const QString& fileName) {
+// back from the old content, so the file is left as it was. False with the reason in `error`.
+bool writeInPlace(const char* buffer, qint64 count, const QString& fileName, QString& error) {
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile() ||
         !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return -1;
+        return false;
     const QByteArray old = file.readAll();
-    if (old.size() != file.size()) return -1;
-    if (file.seek(0) && file.write(buffer, count) == count && (count >= old.size() || file.resize(count)))
-        return count;
+    if (old.size() != file.size()) {
+        error = file.errorString();
+        return false;
+    }
+    if (file.seek(0) && writeAll(file, buffer, count) && (count >= old.size() || file.resize(count)))
+        return true;
+    error = file.errorString();
     // Existing blocks take the old bytes back without needing room on the disk.
     if (file.seek(0)) file.write(old);
     file.resize(old.size());
-    return -1;
+    return false;
 }
 
 } // namespace
 
-qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName) {
-    if (count < 0 || (count > 0 && !buffer) || fileName.isEmpty()) return -1;
+qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName, QString* error) {
+    QString reason;
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return qint64(-1);
+    };
+    if (count < 0 || (count > 0 && !buffer) || fileName.isEmpty())
+        return fail(QStringLiteral("Nothing to write, or no file name"));
     const char* bytes = static_cast<const char*>(buffer);
     QSaveFile file(fileName);
     // Unbuffered, so that a short write (a full disk, a size limit) is seen here: a buffered
@@ -52,13 +74,15 @@ qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         // Where the folder refuses a temporary file but the file itself is writable, it is
         // written in place.
-        return writeInPlace(bytes, count, fileName);
+        reason = file.errorString();
+        return writeInPlace(bytes, count, fileName, reason) ? count : fail(reason);
     }
-    if (count > 0 && file.write(bytes, count) != count) {
+    if (!writeAll(file, bytes, count)) {
+        reason = file.errorString();
         file.cancelWriting();
-        return -1;
+        return fail(reason);
     }
-    if (!file.commit()) return -1;
+    if (!file.commit()) return fail(file.errorString());
     return count;
 }
 

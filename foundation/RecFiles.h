@@ -7,10 +7,11 @@
 class QFile;
 
 // Writes the buffer as the whole file (temporary file renamed over the old one; written in place
-// where the folder refuses a temporary file). Bytes written, or -1 with the old file intact.
-qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName);
-inline qint64 WriteWholeFile(const QByteArray& data, const QString& fileName) {
-    return WriteWholeFile(data.constData(), data.size(), fileName);
+// where the folder refuses a temporary file). Bytes written, or -1 with the old file intact and
+// the reason in `error` when one is given.
+qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName, QString* error = nullptr);
+inline qint64 WriteWholeFile(const QByteArray& data, const QString& fileName, QString* error = nullptr) {
+    return WriteWholeFile(data.constData(), data.size(), fileName, error);
 }
 // File size div record size; 0 when the file cannot be opened or recordSize <= 0.
 qint64 RecordCount(const QString& fileName, qint64 recordSize);

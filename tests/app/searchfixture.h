@@ -52,11 +52,12 @@ protected:
 struct ScriptedDialogs : UserDialogs {
     QStringList messages;
     QStringList questions;                            // "caption|text" of each question asked
-    std::vector<QMessageBox::StandardButton> answers; // taken in order; Cancel when none is left
+    std::vector<QMessageBox::StandardButton> answers; // of both questions, in order; Cancel when none is left
     QStringList openNames, saveNames;                 // taken in order; empty (cancel) when none is left
     std::vector<FileChoice> choices;                  // every chooser opened
 
     std::function<void()> whileMessageShown; // runs inside showMessage, as a modal loop would
+    std::function<void()> whileAsked;        // runs inside askRetryDiscardCancel, before it answers
 
     void showMessage(QWidget*, const QString& text) override {
         messages << text;
@@ -64,11 +65,13 @@ struct ScriptedDialogs : UserDialogs {
     }
     QMessageBox::StandardButton askYesNoCancel(QWidget*, const QString& caption,
                                                const QString& text) override {
-        questions << caption + QLatin1Char('|') + text;
-        if (answers.empty()) return QMessageBox::Cancel;
-        const auto a = answers.front();
-        answers.erase(answers.begin());
-        return a;
+        return ask(caption, text);
+    }
+    QMessageBox::StandardButton askRetryDiscardCancel(QWidget*, const QString& caption,
+                                                      const QString& text) override {
+        const auto answer = ask(caption, text);
+        if (whileAsked) whileAsked();
+        return answer;
     }
     QString openFileName(QWidget*, const FileChoice& choice) override {
         choices.push_back(choice);
@@ -77,6 +80,15 @@ struct ScriptedDialogs : UserDialogs {
     QString saveFileName(QWidget*, const FileChoice& choice) override {
         choices.push_back(choice);
         return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
+    }
+
+private:
+    QMessageBox::StandardButton ask(const QString& caption, const QString& text) {
+        questions << caption + QLatin1Char('|') + text;
+        if (answers.empty()) return QMessageBox::Cancel;
+        const auto a = answers.front();
+        answers.erase(answers.begin());
+        return a;
     }
 };
 

@@ -1,5 +1,6 @@
 // The dialogs of the dictionary program as Qt shows them: the question before an index build is
-// answered Yes by Enter and Cancel by Esc.
+// answered Yes by Enter and Cancel by Esc; the one before a close with unsaved lists Retry and
+// Cancel.
 #include "app/dialogs.h"
 
 #include <QApplication>
@@ -28,6 +29,20 @@ TEST(Dialogs, TheQuestionTakesEnterAsYesAndEscAsCancel) {
         pressInNextModal(c.key);
         EXPECT_EQ(UserDialogs::current().askYesNoCancel(&owner, QStringLiteral("Full-text search"),
                                                         QStringLiteral("Build it now?")),
+                  c.answer);
+    }
+}
+
+TEST(Dialogs, TheRetryQuestionTakesEnterAsRetryAndEscAsCancel) {
+    QWidget owner;
+    const struct {
+        Qt::Key key;
+        QMessageBox::StandardButton answer;
+    } cases[] = {{Qt::Key_Return, QMessageBox::Retry}, {Qt::Key_Escape, QMessageBox::Cancel}};
+    for (const auto& c : cases) {
+        pressInNextModal(c.key);
+        EXPECT_EQ(UserDialogs::current().askRetryDiscardCancel(&owner, QStringLiteral("Zorvalin"),
+                                                               QStringLiteral("The list could not be saved.")),
                   c.answer);
     }
 }

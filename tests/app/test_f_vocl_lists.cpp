@@ -1,12 +1,18 @@
 // The four lists and the user-list commands of the main window: list modes from every command
 // and start, the check and enabled states that follow them, clearing, saving and loading list
-// files (of this, another and an uninstalled dictionary) and marks that follow the entries.
+// files (of this, another and an uninstalled dictionary) and marks that follow the entries; a list
+// that cannot be saved, by the save command or when the window closes.
 #include "searchfixture.h"
 
 #include "engine/userlists.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QToolButton>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 using namespace apptest;
 using testsupport::Lines;
@@ -298,6 +304,115 @@ TEST_F(Lists, SearchResultMarksFollowTheEntriesInMemory) {
     app.W->SubDict1_SBClick(app.W->SubDictTSB[1]);
     EXPECT_EQ(rows(app), QStringList{"bal"});
     EXPECT_EQ(app.V->ListMarks(lmSearchList, 2)->size(), 10u);
+}
+
+TEST_F(Lists, ASaveThatFailsSaysWhichFileAndWhyAndTheFileKeepsWhatItHeld) {
+    App app(folder);
+    markUserList(app, {Ev});
+    const QByteArray older("an older list");
+    folder.writeFile(QStringLiteral("NOTEPADS/kept.npl"), older);
+    ASSERT_TRUE(QDir(folder.dir()).mkpath(QStringLiteral("NOTEPADS/taken.npl")));
+    ASSERT_TRUE(QDir(folder.dir()).mkpath(QStringLiteral("ro")));
+    const struct {
+        const char* name;
+        int mode;
+        const char* file;
+        bool readOnly, full;
+        QString reason; // empty: any
+    } cases[] = {
+        {"a folder of that name", lmUserList, "NOTEPADS/taken.npl", false, false, {}},
+        {"a new file in a read-only folder", lmUserList, "ro/new.npl", true, false,
+         QString::fromLocal8Bit(std::strerror(EACCES))},
+        {"a full disk, the user list", lmUserList, "NOTEPADS/kept.npl", false, true,
+         QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {"a full disk, the game list", lmGameList, "NOTEPADS/kept.npl", false, true,
+         QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {"a read-only folder, the search results", lmSearchList, "ro/new.npl", true, false,
+         QString::fromLocal8Bit(std::strerror(EACCES))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.V->SetListMode(std::uint8_t(c.mode));
+        dialogs.messages.clear();
+        const QString file = folder.path(QString::fromLatin1(c.file));
+        dialogs.saveNames = {file};
+        {
+            std::optional<testsupport::ReadOnlyFolder> readOnly;
+            std::optional<testsupport::FileSizeLimit> full;
+            if (c.readOnly) readOnly.emplace(folder.path(QStringLiteral("ro")));
+            if (c.full) full.emplace(NotepadHeaderSize); // nothing printed while it holds
+            app.W->aListSave->trigger();
+        }
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        const QStringList lines = dialogs.messages[0].split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 4) << dialogs.messages[0].toStdString();
+        EXPECT_EQ(lines[2], file);
+        EXPECT_FALSE(lines[3].isEmpty());
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(lines[3], c.reason);
+        }
+    }
+    EXPECT_EQ(folder.readFile(QStringLiteral("NOTEPADS/kept.npl")), older);
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("ro"))).isEmpty());
+    EXPECT_EQ(marked(app, lmUserList), std::vector<int>{Ev});
+
+    // Saved: nothing to tell.
+    dialogs.messages.clear();
+    dialogs.saveNames = {folder.path(QStringLiteral("NOTEPADS/kept.npl"))};
+    app.W->aListSave->trigger();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_NE(folder.readFile(QStringLiteral("NOTEPADS/kept.npl")), older);
+}
+
+TEST_F(Lists, AUserListThatCannotBeSavedAtCloseIsNamedAndTheUserDecides) {
+    // A folder in place of dictionary 2's list file: its list cannot be saved there.
+    const QString own = folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"));
+    const auto block = [&] { ASSERT_TRUE(QDir().mkpath(own)); };
+    const auto unblock = [&] { ASSERT_TRUE(QDir().rmdir(own)); };
+    {
+        SCOPED_TRACE("Cancel keeps the window open with its marks; Retry saves once the cause is gone");
+        App app(folder);
+        markUserList(app, {Ev});
+        block();
+        dialogs.answers = {QMessageBox::Cancel};
+        EXPECT_FALSE(app.W->close());
+        EXPECT_TRUE(app.W->isVisible());
+        ASSERT_EQ(dialogs.questions.size(), 1);
+        // The dictionary by name, its list file and the reason; the other dictionary's list was saved.
+        EXPECT_TRUE(
+            dialogs.questions[0].contains(LangString(222) + QStringLiteral(": ") + own + QLatin1Char('\n')))
+            << dialogs.questions[0].toStdString();
+        EXPECT_FALSE(dialogs.questions[0].contains(QStringLiteral("vcl_er")));
+        EXPECT_TRUE(QFileInfo(folder.path(QStringLiteral("NOTEPADS/vcl_er.npl"))).isFile());
+        EXPECT_EQ(marked(app, lmUserList), std::vector<int>{Ev});
+
+        dialogs.answers = {QMessageBox::Retry, QMessageBox::Retry};
+        int asked = 0;
+        dialogs.whileAsked = [&] {
+            if (++asked == 2) unblock();
+        };
+        EXPECT_TRUE(app.W->close());
+        EXPECT_EQ(dialogs.questions.size(), 3);
+        // Part 0 (ac, alma, çay, dəniz, ev, ...) then part 1 (bal, su): "ev" is the fifth mark.
+        EXPECT_EQ(folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl")).mid(NotepadHeaderSize),
+                  QByteArray("\0\0\0\0\1\0\0\0"
+                             "\0\0",
+                             10));
+        dialogs.whileAsked = nullptr;
+    }
+    {
+        SCOPED_TRACE("Discard closes; the file stays as it was");
+        QFile::remove(own);
+        App app(folder);
+        markUserList(app, {Su});
+        block();
+        dialogs.questions.clear();
+        dialogs.answers = {QMessageBox::Discard};
+        EXPECT_TRUE(app.W->close());
+        EXPECT_EQ(dialogs.questions.size(), 1);
+        app.W->FormDestroy();
+        EXPECT_TRUE(QFileInfo(own).isDir());
+    }
 }
 
 } // namespace

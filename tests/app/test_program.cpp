@@ -1,7 +1,7 @@
 // Real dictionary program processes over a program folder written by the data writer, each run
 // with private settings, data and runtime folders: a second start activates the first and
 // leaves without writing; "OFF" closes the first, which saves its user lists; a quit signal
-// runs the normal shut-down.
+// runs the normal shut-down, and never waits on a question about a list it cannot save.
 #include "appfixture.h"
 
 #include "platform/instance.h"
@@ -126,4 +126,28 @@ TEST_F(Programs, OffClosesTheFirstWhichSavesItsUserListsWhileOffWritesNothing) {
     EXPECT_TRUE(platform::SendWindowRequest(QStringLiteral("TApplication"), QStringLiteral("zorvalin"),
                                             platform::MessageRequest(WM_CLOSEVOCL)));
     EXPECT_TRUE(lower->waitForFinished(30000));
+}
+
+TEST_F(Programs, AQuitSignalEndsTheProgramEvenWhenAListCannotBeSaved) {
+    // A folder in place of dictionary 2's list file: its list cannot be saved there.
+    const QString own = folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"));
+    ASSERT_TRUE(QDir().mkpath(own));
+
+    // A quit signal alone ends the program: there is no one to ask.
+    QProcess* first = start({});
+    ASSERT_TRUE(waitUntilAnswering(first));
+    ::kill(pid_t(first->processId()), SIGTERM);
+    testsupport::PrivateSession::ExpectCleanExit(first);
+    EXPECT_TRUE(QFileInfo(own).isDir());
+    EXPECT_TRUE(QFileInfo(folder.path(QStringLiteral("NOTEPADS/vcl_er.npl"))).isFile());
+
+    // A close request asks the user about the list: the request is not answered while the
+    // question waits, the program still is; a quit signal that comes meanwhile ends it.
+    QProcess* second = start({});
+    ASSERT_TRUE(waitUntilAnswering(second));
+    EXPECT_FALSE(platform::SendWindowRequest(QStringLiteral("TApplication"), QStringLiteral("zorvalin"),
+                                             platform::MessageRequest(WM_CLOSEVOCL), 1000));
+    EXPECT_TRUE(waitUntilAnswering(second));
+    ::kill(pid_t(second->processId()), SIGTERM);
+    testsupport::PrivateSession::ExpectCleanExit(second);
 }

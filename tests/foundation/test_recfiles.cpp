@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include <unistd.h>
@@ -200,6 +202,13 @@ TEST_F(RecFilesTest, WriteWholeFileFailuresKeepTheOldFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
     EXPECT_EQ(WriteWholeFile(data, path("sub")), -1);
     EXPECT_TRUE(QFileInfo(path("sub")).isDir());
+
+    // Each failure says why, for the user.
+    for (const char* target : {"no/such/folder/file", "sub"}) {
+        QString error;
+        EXPECT_EQ(WriteWholeFile(data, path(target), &error), -1);
+        EXPECT_FALSE(error.isEmpty()) << target;
+    }
 }
 
 TEST_F(RecFilesTest, WriteWholeFileFailingMidWayKeepsTheOldFile) {
@@ -207,12 +216,14 @@ TEST_F(RecFilesTest, WriteWholeFileFailingMidWayKeepsTheOldFile) {
     // set in this process: a death test's child would write into a folder of its own.
     const QString target = path("f30");
     qint64 result = 0;
+    QString error;
     {
         // Nothing is printed while the limit holds: the test's output may go to a file.
         testsupport::FileSizeLimit full(50);
-        result = WriteWholeFile(QByteArray(100, 'x'), target);
+        result = WriteWholeFile(QByteArray(100, 'x'), target, &error);
     }
     EXPECT_EQ(result, -1);
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(readFile(target), counting(30));
     EXPECT_EQ(entries(), (QStringList{"empty", "f25", "f30"}));
 }
@@ -251,13 +262,15 @@ TEST_F(RecFilesTest, WriteWholeFileInPlaceFailingMidWayKeepsTheOldFile) {
     for (const int limit : {20, 60, 150}) {
         SCOPED_TRACE(limit);
         qint64 result = 0;
+        QString error;
         {
             // Nothing is printed while the limit holds: the test's output may go to a file.
             testsupport::ReadOnlyFolder readOnly(path("ro"));
             testsupport::FileSizeLimit full{rlim_t(limit)};
-            result = WriteWholeFile(QByteArray(200, 'x'), file);
+            result = WriteWholeFile(QByteArray(200, 'x'), file, &error);
         }
         EXPECT_EQ(result, -1);
+        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
         EXPECT_EQ(readFile(file), counting(100));
     }
     EXPECT_EQ(QDir(path("ro")).entryList(QDir::Files | QDir::Hidden), QStringList{"data"});

@@ -174,8 +174,11 @@ TEST_F(Agents, ExitFromTheAgentClosesTheRunningDictionaryWhichSavesItsNewMarks) 
         agent.findChild<QAction*>(QStringLiteral("Exit1"))->trigger();
         EXPECT_EQ(agentClosed.count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!app.W->isVisible(), 30000);
-        ASSERT_FALSE(QFileInfo::exists(folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"))));
-    } // the program's shut-down: the user lists are saved
+        // The window saved the user lists as it closed.
+        const QByteArray list = folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl"));
+        ASSERT_GT(list.size(), 1041);
+        EXPECT_TRUE(list.mid(1041).contains('\x01'));
+    } // the program's shut-down: the user lists stay saved
     const QByteArray list = folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl"));
     ASSERT_GT(list.size(), 1041);
     EXPECT_TRUE(list.mid(1041).contains('\x01'));
