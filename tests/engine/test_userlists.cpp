@@ -5,6 +5,7 @@
 #include "tests/support/testsupport.h"
 #include "tools/zdata/faults.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -248,6 +249,29 @@ TEST(UserLists, MarksSurviveAReloadWhenTheListCannotBeSaved) {
     // They are written at close, when the file can be written again.
     e.v->CloseDictionaries();
     EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({1, 1, 1, 1, 1}));
+}
+
+TEST(UserLists, ListsThatCannotBeSavedAreNamedWithTheReason) {
+    Engine e;
+    e.setMarks(bytesOf({0, 1, 0, 0, 0}));
+    // A folder in place of the list file.
+    ASSERT_TRUE(QDir().mkpath(e.npl()));
+    std::vector<Vocabulary::NotepadFailure> failures = e.v->SaveUserLists();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].Dictionary, 3);
+    EXPECT_EQ(failures[0].Path, e.npl());
+    EXPECT_FALSE(failures[0].Reason.isEmpty());
+    QString reason;
+    EXPECT_FALSE(e.v->SaveNotepad(3, e.marks(), e.npl(), &reason));
+    EXPECT_EQ(reason, failures[0].Reason);
+
+    ASSERT_TRUE(QDir().rmdir(e.npl()));
+    EXPECT_TRUE(e.v->SaveUserLists().empty());
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({0, 0, 0, 1, 0}));
+    // A mark made after that save (E) is written at close.
+    e.v->SetListMark(lmUserList, 3, 4, true);
+    e.v->CloseDictionaries();
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({0, 0, 1, 1, 0}));
 }
 
 TEST(UserLists, APartThatCannotBeReadKeepsItsBlock) {
