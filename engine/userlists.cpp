@@ -74,38 +74,41 @@ bool ReadNotepadHeader(QIODevice& dev, NotepadHeader& header) {
     return true;
 }
 
-NotepadBlocks ReadNotepadBlocks(QIODevice& dev, const NotepadHeader& header, const DictionaryTables& t) {
+NotepadBlocks ReadNotepadBlocks(QIODevice& dev, const NotepadHeader& header) {
     NotepadBlocks blocks;
-    const std::array<qint64, 256> inMemory = entriesPerPart(t);
     const qint64 fileSize = dev.size();
     qint64 offset = NotepadHeaderSize;
     for (int p = 0; p < 256; ++p) {
         const qint64 count = header.PartEntryCounts[size_t(p)];
         if (count <= 0) continue;
-        const int pos = t.partPosition(p);
-        const qint64 usable = std::max<qint64>(inMemory[size_t(p)], pos >= 0 ? t.partEntryCount(pos) : 0);
         // Whatever the file holds of the block is kept, whether the dictionary can use it or not.
         const qint64 present = std::clamp<qint64>(fileSize - offset, 0, count);
-        QByteArray block(std::min(count, std::max(usable, present)), '\0');
-        if (present > 0 && dev.seek(offset)) {
-            const qint64 got = dev.read(block.data(), present);
-            if (got < present)
-                std::memset(block.data() + std::max<qint64>(got, 0), 0,
-                            size_t(present - std::max<qint64>(got, 0)));
+        if (present > 0) {
+            QByteArray block(present, '\0');
+            if (dev.seek(offset)) {
+                const qint64 got = dev.read(block.data(), present);
+                if (got < present)
+                    std::memset(block.data() + std::max<qint64>(got, 0), 0,
+                                size_t(present - std::max<qint64>(got, 0)));
+            }
+            blocks[size_t(p)] = block;
         }
-        blocks[size_t(p)] = block;
         offset += count;
     }
     return blocks;
 }
 
-void ApplyNotepadBlocks(const DictionaryTables& t, const NotepadBlocks& blocks, NotepadARRAY& marks) {
+void ApplyNotepadBlocks(const DictionaryTables& t, const NotepadBlocks& blocks, NotepadARRAY& marks,
+                        const std::array<std::int32_t, 256>* counts) {
     marks.resize(size_t(t.EntryCount()), 0);
     std::array<qint64, 256> fill{};
     for (size_t i = 0; i < t.Entries.size(); ++i) {
         const int p = t.Entries[i].PartId();
         const qint64 f = fill[size_t(p)]++;
-        if (f < blocks[size_t(p)].size()) marks[i] = std::uint8_t(blocks[size_t(p)][f]);
+        if (f < blocks[size_t(p)].size())
+            marks[i] = std::uint8_t(blocks[size_t(p)][f]);
+        else if (counts && f < (*counts)[size_t(p)])
+            marks[i] = 0;
     }
 }
 
@@ -122,9 +125,16 @@ void CaptureNotepadBlocks(const DictionaryTables& t, const NotepadARRAY& marks, 
     }
 }
 
-void MergeNotepadBlocks(const NotepadBlocks& from, NotepadBlocks& into) {
+void MergeNotepadBlocks(const NotepadBlocks& from, NotepadBlocks& into,
+                        const std::array<std::int32_t, 256>* counts) {
     for (size_t p = 0; p < 256; ++p) {
-        if (from[p].isEmpty()) continue;
-        into[p] = from[p] + into[p].mid(from[p].size());
+        const qint64 covered = counts ? std::max<qint64>((*counts)[p], 0) : 0;
+        if (from[p].isEmpty() && covered == 0) continue;
+        QByteArray merged = from[p] + into[p].mid(from[p].size());
+        // Bytes the file counts but does not hold read as 0; `into` is never made longer for them.
+        const qint64 zeroEnd = std::min<qint64>(covered, merged.size());
+        if (zeroEnd > from[p].size())
+            std::memset(merged.data() + from[p].size(), 0, size_t(zeroEnd - from[p].size()));
+        into[p] = merged;
     }
 }

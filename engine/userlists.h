@@ -37,19 +37,23 @@ QByteArray BuildNotepadBytes(int d, const DictionaryTables& tables, const Notepa
 // Reads the 1041-byte header from the start of `dev`; false when there are fewer bytes.
 bool ReadNotepadHeader(QIODevice& dev, NotepadHeader& header);
 
-// The blocks of a list file: block p holds the bytes the file has of it, and at least as many as
-// part p has entries in `tables` (bytes the file does not have read as 0), never more than its
-// count. Counts are checked against the file; nothing is allocated beyond what the file holds
-// and the dictionary can use.
-NotepadBlocks ReadNotepadBlocks(QIODevice& dev, const NotepadHeader& header, const DictionaryTables& tables);
+// The blocks of a list file: block p holds the bytes the file has of it, never more than its
+// count. Counts are checked against the file; nothing is allocated beyond what the file holds.
+NotepadBlocks ReadNotepadBlocks(QIODevice& dev, const NotepadHeader& header);
 
 // Marks of the entries in memory from blocks: entry i of part p takes byte (its ordinal - 1) of
-// block p when the block has it; others keep their marks. `marks` is sized to the entry count.
-void ApplyNotepadBlocks(const DictionaryTables& tables, const NotepadBlocks& blocks, NotepadARRAY& marks);
+// block p when the block has it. With `counts` (a list file's header), an entry within its part's
+// count that the block does not reach reads 0 (the file holds the list cut short); others keep
+// their marks. `marks` is sized to the entry count.
+void ApplyNotepadBlocks(const DictionaryTables& tables, const NotepadBlocks& blocks, NotepadARRAY& marks,
+                        const std::array<std::int32_t, 256>* counts = nullptr);
 
 // The in-memory marks of each loaded part written into `blocks` (each block at least as long as
 // the part's entries in memory).
 void CaptureNotepadBlocks(const DictionaryTables& tables, const NotepadARRAY& marks, NotepadBlocks& blocks);
 
 // Copies the bytes of `from` over the start of `into`, block by block (a longer block extends).
-void MergeNotepadBlocks(const NotepadBlocks& from, NotepadBlocks& into);
+// With `counts` (a list file's header), the bytes of `into` within a part's count that `from`
+// does not reach become 0.
+void MergeNotepadBlocks(const NotepadBlocks& from, NotepadBlocks& into,
+                        const std::array<std::int32_t, 256>* counts = nullptr);

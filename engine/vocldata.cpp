@@ -607,10 +607,11 @@ int Vocabulary::LoadNotepad(int d, const QString& path, bool sameDictionaryOnly)
     if (n != d && sameDictionaryOnly) return n;
     if (!IsDictionaryNumber(n)) return 0;
     const DictionaryTablesPtr t = Tables(n);
-    const NotepadBlocks blocks = ReadNotepadBlocks(file, header, *t);
-    ApplyNotepadBlocks(*t, blocks, marks_[lmUserList][size_t(n)]);
+    const NotepadBlocks blocks = ReadNotepadBlocks(file, header);
+    ApplyNotepadBlocks(*t, blocks, marks_[lmUserList][size_t(n)], &header.PartEntryCounts);
     // The file's marks of parts that are not in memory are kept for writing back.
-    if (Dictionaries[size_t(n)].Loaded) MergeNotepadBlocks(blocks, keptMarks_[size_t(n)]);
+    if (Dictionaries[size_t(n)].Loaded)
+        MergeNotepadBlocks(blocks, keptMarks_[size_t(n)], &header.PartEntryCounts);
     listChanged(lmUserList, n);
     return n;
 }

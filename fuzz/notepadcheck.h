@@ -45,10 +45,10 @@ inline QByteArray LoadAndSave(const QByteArray& file, const DictionaryTables& t,
     dev.open(QIODevice::ReadOnly);
     NotepadHeader header;
     if (!ReadNotepadHeader(dev, header)) return {};
-    const NotepadBlocks blocks = ReadNotepadBlocks(dev, header, t);
-    ApplyNotepadBlocks(t, blocks, marks);
+    const NotepadBlocks blocks = ReadNotepadBlocks(dev, header);
+    ApplyNotepadBlocks(t, blocks, marks, &header.PartEntryCounts);
     NotepadBlocks kept;
-    MergeNotepadBlocks(blocks, kept);
+    MergeNotepadBlocks(blocks, kept, &header.PartEntryCounts);
     CaptureNotepadBlocks(t, marks, kept);
     return BuildNotepadBytes(header.DictionaryNumber, t, marks, kept);
 }

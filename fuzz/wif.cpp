@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NotepadHeader header;
     if (!ReadNotepadHeader(list, header)) __builtin_trap();
     NotepadARRAY back;
-    ApplyNotepadBlocks(t, ReadNotepadBlocks(list, header, t), back);
+    ApplyNotepadBlocks(t, ReadNotepadBlocks(list, header), back, &header.PartEntryCounts);
     if (back.size() != marks.size()) __builtin_trap();
 
     // A list file with blocks for parts this word index may or may not have, loaded and saved:

@@ -2,9 +2,11 @@
 // search-result marks.
 #include "enginefixture.h"
 
+#include "foundation/bytes.h"
 #include "tests/support/testsupport.h"
 #include "tools/zdata/faults.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -192,6 +194,31 @@ TEST(UserLists, DamagedFiles) {
         EXPECT_EQ(e.v->LoadNotepad(3, e.folder.path("NOTEPADS/list.npl"), false), c.result);
         EXPECT_EQ(marksOf(&e.marks()).toHex(), c.marks.toHex());
     }
+}
+
+TEST(UserLists, ALoadAllocatesNoMoreThanTheFileHolds) {
+    // Counts far beyond the bytes that follow them: each block is what the file holds, and the
+    // entries a count covers without bytes read as 0.
+    Engine e;
+    QByteArray file = zdata::notepadFile(3, {{0, bytesOf({1, 0, 1})}, {2, bytesOf({1, 1})}});
+    bytes::putLe32(file.data() + NotepadCountsOffset + 4 * 0, 0x7FFFFFFF);
+    bytes::putLe32(file.data() + NotepadCountsOffset + 4 * 2, 0x7FFFFFFF);
+    bytes::putLe32(file.data() + NotepadCountsOffset + 4 * 7, 0x7FFFFFFF); // a part the dictionary lacks
+    QBuffer dev(&file);
+    ASSERT_TRUE(dev.open(QIODevice::ReadOnly));
+    NotepadHeader header;
+    ASSERT_TRUE(ReadNotepadHeader(dev, header));
+    const NotepadBlocks blocks = ReadNotepadBlocks(dev, header);
+    qint64 held = 0;
+    for (const QByteArray& b : blocks)
+        held += b.size();
+    EXPECT_EQ(held, 5);
+    EXPECT_EQ(blocks[0], bytesOf({1, 0, 1, 1, 1}));
+
+    e.setMarks(bytesOf({9, 9, 9, 9, 9}));
+    e.folder.writeFile("NOTEPADS/huge.npl", file);
+    EXPECT_EQ(e.v->LoadNotepad(3, e.folder.path("NOTEPADS/huge.npl"), false), 3);
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 0, 0, 0, 1}));
 }
 
 TEST(UserLists, NothingLostWhenAPartIsSwitchedOffAndOn) {
