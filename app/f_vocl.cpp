@@ -1311,12 +1311,18 @@ void TZorvalinAzeriDictionaries::DoIndexing(int) {
 }
 
 void TZorvalinAzeriDictionaries::EndOfIndexing() {
+    const bool failed = IndexingForm && !IndexingForm->succeeded();
     if (IndexingForm) {
         IndexingForm->hide();
         IndexingForm->deleteLater();
     }
     IndexingForm = nullptr;
     activateWindow();
+    // A build that failed says so: its window closing must not look like an index made.
+    if (failed)
+        UserDialogs::current().showMessage(
+            this, LangString(163) + QStringLiteral("\n\n") +
+                      filecase::ResolveFileCase(V.MainSystemDir + QStringLiteral("DICT/INDEX")));
 }
 
 void TZorvalinAzeriDictionaries::SearchInIndex(int Dict, const QString& Text) {

@@ -93,6 +93,7 @@ TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearc
     EXPECT_EQ(form->findChild<QProgressBar*>(QStringLiteral("Gauge1"))->maximum(), 300);
     ASSERT_TRUE(waitUntil([&] { return !app.W->IndexingRunning(); }));
     EXPECT_EQ(indexFiles().size(), 6);
+    EXPECT_TRUE(dialogs.messages.isEmpty()); // built: nothing to tell
     EXPECT_EQ(QFileInfo(folder.path(QStringLiteral("DICT/INDEX/vcl_ae000.ID3"))).lastModified(), part0);
     // The search that led to the question is not started; the next one runs.
     EXPECT_EQ(app.V->ListMode(), lmFull);
@@ -251,12 +252,17 @@ TEST_F(Search, APartSwitchedOffIsIndexedWithItsOwnEntries) {
     EXPECT_EQ(app.article(), Lines({"¶ a10 \"su\"", "¶ a1 * L10/F0 \"water\""}));
 }
 
-TEST_F(Search, AFailedBuildLeavesNoFileAndTheNextSearchAsksAgain) {
+TEST_F(Search, AFailedBuildSaysSoLeavesNoFileAndTheNextSearchAsksAgain) {
     App app(folder);
     {
         ReadOnlyFolder readOnly(folder.path(QStringLiteral("DICT/INDEX")));
         buildIndexes(app, 2);
     }
+    // The window's end is no index made: the user is told, with the folder of the index files.
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(
+        dialogs.messages[0].endsWith(QStringLiteral("\n\n") + folder.path(QStringLiteral("DICT/INDEX"))))
+        << dialogs.messages[0].toStdString();
     EXPECT_TRUE(indexFiles().isEmpty()) << indexFiles().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(QDir(folder.path(QStringLiteral("DICT")))
                     .entryList(QDir::Files)
