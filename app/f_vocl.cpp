@@ -1066,7 +1066,8 @@ void TZorvalinAzeriDictionaries::aToolsOptionsExecute() {
     apply.LangRemake = [this] { LangRemake(); };
     apply.Launch = Launch;
     apply.RefreshVoclScreen = [this] { RefreshVoclScreen(0); };
-    apply.Apply(OptionsForm->WorkingCopy(), OptionsForm->PartChecks());
+    if (!apply.Apply(OptionsForm->WorkingCopy(), OptionsForm->PartChecks()))
+        UserDialogs::current().showMessage(this, LangString(164));
 }
 
 void TZorvalinAzeriDictionaries::ZorvalinintheWeb1Click() {

@@ -53,7 +53,7 @@ TOptionsApply::TOptionsApply(Vocabulary& vocabulary) : V(vocabulary) {
     CloseAgent = [] { ActivatePrevInst(true, false, QLatin1String(AgentExeName)); };
 }
 
-void TOptionsApply::Apply(const OptionsRecord& workingCopy, const std::vector<std::uint8_t>& partChecks) {
+bool TOptionsApply::Apply(const OptionsRecord& workingCopy, const std::vector<std::uint8_t>& partChecks) {
     const bool iconBefore = SystemOptions.DisplayIconOnTaskBar;
     SystemOptions = workingCopy;
 
@@ -83,7 +83,7 @@ void TOptionsApply::Apply(const OptionsRecord& workingCopy, const std::vector<st
     }
 
     // Stored before the agent starts, so that it reads its switch on.
-    if (SaveSettings) SaveSettings();
+    const bool stored = !SaveSettings || SaveSettings();
     if (SystemOptions.DisplayIconOnTaskBar && !iconBefore && Launch) {
         Launch(SystemOptions.MainSystemDir + QLatin1String(AgentExeName), {QStringLiteral("ON")},
                SystemOptions.MainSystemDir);
@@ -91,6 +91,7 @@ void TOptionsApply::Apply(const OptionsRecord& workingCopy, const std::vector<st
         CloseAgent();
     }
     if (RefreshVoclScreen) RefreshVoclScreen();
+    return stored;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -51,7 +51,8 @@ public:
     // Loads an interface language; true when it loaded.
     std::function<bool(int lang)> LoadLanguage = LoadInterfaceLanguage;
     std::function<void()> LangRemake;
-    std::function<void()> SaveSettings = ::SaveSettings;
+    // Stores the settings; false when they could not be stored.
+    std::function<bool()> SaveSettings = ::SaveSettings;
     // Starts a program (the agent, with the argument "ON"); only an existing executable starts.
     std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)> Launch =
         ShellLaunch;
@@ -61,8 +62,9 @@ public:
     std::function<void()> RefreshVoclScreen;
 
     // `partChecks`: the tick of every item of OptionsPartItems, in item order; an item beyond
-    // its end keeps its part as it is.
-    void Apply(const OptionsRecord& workingCopy, const std::vector<std::uint8_t>& partChecks);
+    // its end keeps its part as it is. False when the settings could not be stored: they are in
+    // force, but will not be remembered.
+    bool Apply(const OptionsRecord& workingCopy, const std::vector<std::uint8_t>& partChecks);
 
 private:
     Vocabulary& V;

@@ -141,13 +141,13 @@ QString withSlash(QString dir) {
 }
 
 // Writes the entries whose value differs from what the store is known to hold, or that the
-// store lacks (in the right type); with `all`, every entry.
-void saveSettings(bool all) {
+// store lacks (in the right type); with `all`, every entry. False when they could not be stored.
+bool saveSettings(bool all) {
     auto key = platform::Services::registry().openKey(platform::RegRoot::CurrentUser,
                                                       QString::fromLatin1(SettingsKeyPath), true);
     if (!key) {
         reportWriteFailure(QString::fromLatin1(SettingsKeyPath));
-        return;
+        return false;
     }
     QVector<int> written;
     QString failed;
@@ -167,10 +167,11 @@ void saveSettings(bool all) {
     if (!key->flush() && failed.isEmpty()) failed = QString::fromLatin1(SettingsKeyPath);
     if (!failed.isEmpty()) {
         reportWriteFailure(failed);
-        return;
+        return false;
     }
     for (int i : written)
         g_state.synced[size_t(i)] = valueOf(OptionsTable[size_t(i)]);
+    return true;
 }
 
 } // namespace
@@ -303,8 +304,8 @@ void LoadSettings() {
     }
 }
 
-void SaveSettings() {
-    saveSettings(false);
+bool SaveSettings() {
+    return saveSettings(false);
 }
 
 bool ReloadInterfaceLang() {

@@ -109,8 +109,9 @@ void InitOptions();
 // the first-run duties.
 void LoadSettings();
 // Writes the values changed since they were loaded or last saved, and any value the store
-// lacks. A failure is logged (once per process) and the program runs on.
-void SaveSettings();
+// lacks. False when they could not be stored: the failure is logged (once per process) and the
+// program runs on.
+bool SaveSettings();
 // Module shut-down: SaveSettings.
 void DoneOptions();
 // The tray agent's re-read of InterfaceLang: takes the stored value into SystemOptions and is

@@ -3,6 +3,7 @@
 // and that the choices outlive a restart.
 #include "appfixture.h"
 #include "demodata.h"
+#include "searchfixture.h"
 
 #include "app/foptions.h"
 #include "platform/registry.h"
@@ -610,6 +611,33 @@ TEST_F(OptionsCommand, OkAppliesPartsAndLanguageToTheWindowAndBothOutliveARestar
     EXPECT_EQ(partsOf(*app.V, 2), QStringLiteral("0"));
     EXPECT_EQ(app.V->CurrentDictionary(), 2);
     EXPECT_EQ(app.grid()->RowCount(), 8);
+}
+
+TEST_F(OptionsCommand, OkWhoseSettingsCannotBeStoredSaysSoAndTheyHoldForTheSession) {
+    ScriptedDialogs dialogs;
+    DialogsInForce inForce(dialogs);
+    App app(folder);
+    const auto ok = [](QDialog& d) {
+        QTest::mouseClick(child<QPushButton>(d, "TntButton1"), Qt::LeftButton);
+    };
+    fakes_.registry.failWrites = true;
+    whileShown([&](QDialog& d) {
+        tick(child<QCheckBox>(d, "TntCheckBox2"));
+        ok(d);
+    });
+    app.W->aToolsOptionsExecute();
+    EXPECT_FALSE(SystemOptions.AutoSavePos);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], LangString(164));
+
+    // Stored: nothing to tell.
+    fakes_.registry.failWrites = false;
+    whileShown(ok);
+    app.W->aToolsOptionsExecute();
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(fakes_.registry.get(platform::RegRoot::CurrentUser, QLatin1String(SettingsKeyPath),
+                                  QStringLiteral("AutoSavePos")),
+              platform::RegValue::number(0));
 }
 
 TEST_F(OptionsCommand, CtrlOOpensTheDialogAndHelpOpensTheLanguagesHelpFile) {

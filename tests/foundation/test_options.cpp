@@ -482,7 +482,7 @@ TEST_F(Options, AWriteFailureIsLoggedOnceAndTheProgramRunsOn) {
     MessageCapture log;
     InitOptions();
     SystemOptions.WindowPosX = 5;
-    SaveSettings();
+    EXPECT_FALSE(SaveSettings()); // the caller learns it
     DoneOptions();
     EXPECT_EQ(log.count("Failed to set data for"), 1) << log.messages.join('\n').toStdString();
     EXPECT_EQ(SystemOptions.FirstRun, 0);
@@ -490,7 +490,7 @@ TEST_F(Options, AWriteFailureIsLoggedOnceAndTheProgramRunsOn) {
 
     // Once the store takes writes again, what never reached it is written.
     services.registry.failWrites = false;
-    SaveSettings();
+    EXPECT_TRUE(SaveSettings());
     EXPECT_EQ(stored("WindowPosX"), num(5));
     EXPECT_EQ(stored("FirstRun"), num(0));
     EXPECT_EQ(storedCount(), 18);
