@@ -1242,12 +1242,15 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
     const QString file = chooseListFile(false);
     if (file.isEmpty()) return;
     const int n = V.LoadNotepad(V.CurrentDictionary(), file, false);
+    const auto at = std::find(ChooserDictionaries.begin(), ChooserDictionaries.end(), n);
+    if (at == ChooserDictionaries.end()) {
+        // No list, or the list of a dictionary that is not installed: nothing was loaded.
+        UserDialogs::current().showMessage(this, LangString(165) + QStringLiteral("\n\n") + file);
+        return;
+    }
     if (n != V.CurrentDictionary()) {
-        const auto at = std::find(ChooserDictionaries.begin(), ChooserDictionaries.end(), n);
-        if (at != ChooserDictionaries.end()) {
-            DictGroupsCB->setCurrentIndex(int(at - ChooserDictionaries.begin()));
-            ComboBox1Change();
-        }
+        DictGroupsCB->setCurrentIndex(int(at - ChooserDictionaries.begin()));
+        ComboBox1Change();
     }
     if (V.ListMode() == lmUserList) {
         // The user list shown is the loaded one: its current row's entry is shown with it.

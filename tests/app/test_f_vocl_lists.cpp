@@ -256,7 +256,7 @@ TEST_F(Lists, TheGameListIsSavedWithoutMarks) {
               QByteArray(10, '\0'));
 }
 
-TEST_F(Lists, AListOfAnotherDictionarySwitchesToItAndOneOfAnUninstalledDictionaryChangesNothing) {
+TEST_F(Lists, AListOfAnotherDictionarySwitchesToItAndOneOfAnUninstalledDictionaryChangesNothingButSaysSo) {
     App app(folder);
     app.choose(9);
     app.type(QStringLiteral("book"));
@@ -282,10 +282,15 @@ TEST_F(Lists, AListOfAnotherDictionarySwitchesToItAndOneOfAnUninstalledDictionar
     folder.writeFile(QStringLiteral("NOTEPADS/short.npl"), bytes.left(100));
     app.choose(2);
     for (const char* name : {"NOTEPADS/five.npl", "NOTEPADS/short.npl"}) {
-        dialogs.openNames = {folder.path(QString::fromLatin1(name))};
+        dialogs.messages.clear();
+        const QString file = folder.path(QString::fromLatin1(name));
+        dialogs.openNames = {file};
         app.W->aListLoad->trigger();
         EXPECT_EQ(app.V->CurrentDictionary(), 2) << name;
         EXPECT_EQ(rows(app), QStringList{"ev"}) << name;
+        // Nothing was loaded, and the user is told so.
+        ASSERT_EQ(dialogs.messages.size(), 1) << name;
+        EXPECT_TRUE(dialogs.messages[0].endsWith(QStringLiteral("\n\n") + file)) << name;
     }
 }
 
