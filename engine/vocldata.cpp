@@ -586,13 +586,29 @@ bool Vocabulary::SaveNotepad(int d, const NotepadARRAY& marks, const QString& pa
     return saved;
 }
 
+namespace {
+
+// True when the list file at `path` holds `image` already, or, when there is none, `image` holds
+// no mark: a save of it that failed loses nothing.
+bool notepadFileHolds(const QString& path, const QByteArray& image) {
+    QFile file(filecase::ResolveFileCase(path));
+    if (!file.exists())
+        return std::all_of(image.begin() + std::min<qsizetype>(NotepadHeaderSize, image.size()), image.end(),
+                           [](char b) { return b == 0; });
+    return file.open(QIODevice::ReadOnly) && file.size() == image.size() && file.readAll() == image;
+}
+
+} // namespace
+
 std::vector<Vocabulary::NotepadFailure> Vocabulary::SaveUserLists() const {
     std::vector<NotepadFailure> failures;
     for (int d = 1; d <= MaxDictionaries; ++d) {
         if (tables_[size_t(d)]->EntryCount() == 0 || listSaved_[size_t(d)]) continue;
         const QString npl = NotepadPath(d);
+        const NotepadARRAY& marks = marks_[lmUserList][size_t(d)];
         QString reason;
-        if (!npl.isEmpty() && !SaveNotepad(d, marks_[lmUserList][size_t(d)], npl, &reason))
+        if (!npl.isEmpty() && !SaveNotepad(d, marks, npl, &reason) &&
+            !notepadFileHolds(npl, BuildNotepadImage(d, marks)))
             failures.push_back({d, WritablePath(npl), reason});
     }
     return failures;

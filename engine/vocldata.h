@@ -182,7 +182,8 @@ public:
         QString Reason;
     };
     // Saves the user list of every dictionary with entries in memory into its own list file,
-    // unless that file already holds it; the lists that could not be saved.
+    // unless that file already holds it; the lists that could not be saved, but for those whose
+    // file holds the same marks (or, missing, would hold none): their failure loses nothing.
     std::vector<NotepadFailure> SaveUserLists() const;
 
 private:

@@ -301,6 +301,27 @@ TEST(UserLists, ListsThatCannotBeSavedAreNamedWithTheReason) {
     EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({0, 0, 1, 1, 0}));
 }
 
+TEST(UserLists, ListsWhoseFailedSaveLosesNothingAreNotNamed) {
+    Engine e;
+    // A full disk: nothing is printed while it lasts.
+    const auto failuresOnAFullDisk = [&e] {
+        testsupport::FileSizeLimit full(NotepadHeaderSize);
+        return e.v->SaveUserLists();
+    };
+    // No list file and no mark.
+    EXPECT_TRUE(failuresOnAFullDisk().empty());
+    EXPECT_FALSE(QFile::exists(e.npl()));
+    // A mark the file does not hold.
+    e.v->SetListMark(lmUserList, 3, 1, true);
+    EXPECT_EQ(failuresOnAFullDisk().size(), 1u);
+    // Saved, then read back with the dictionary: the file holds the marks.
+    ASSERT_TRUE(e.v->SaveUserLists().empty());
+    e.v->LoadDictionary(3, BitSet256::of({0, 2}));
+    EXPECT_TRUE(failuresOnAFullDisk().empty());
+    e.v->SetListMark(lmUserList, 3, 0, true);
+    EXPECT_EQ(failuresOnAFullDisk().size(), 1u);
+}
+
 TEST(UserLists, APartThatCannotBeReadKeepsItsBlock) {
     // The list: part 0 (A, C, E) 1, 0, 1; part 2 (B, D) 1, 1. Over each damage the parts that
     // load take the user's change (A unmarked), the others are written back as they were.
