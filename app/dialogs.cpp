@@ -17,24 +17,26 @@ QString chooseFile(QWidget* owner, const FileChoice& choice, QFileDialog::Accept
     return files.isEmpty() ? QString() : files.first();
 }
 
-} // namespace
-
-QMessageBox::StandardButton UserDialogs::askYesNoCancel(QWidget* owner, const QString& caption,
-                                                        const QString& text) {
-    QMessageBox box(QMessageBox::Question, caption, text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
-    box.setDefaultButton(QMessageBox::Yes);
+// Three buttons, the first the default, Cancel also on Esc.
+QMessageBox::StandardButton ask(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+                                const QString& text, QMessageBox::StandardButton first,
+                                QMessageBox::StandardButton second) {
+    QMessageBox box(icon, caption, text, first | second | QMessageBox::Cancel, owner);
+    box.setDefaultButton(first);
     box.setEscapeButton(QMessageBox::Cancel);
     return QMessageBox::StandardButton(box.exec());
 }
 
+} // namespace
+
+QMessageBox::StandardButton UserDialogs::askYesNoCancel(QWidget* owner, const QString& caption,
+                                                        const QString& text) {
+    return ask(owner, QMessageBox::Question, caption, text, QMessageBox::Yes, QMessageBox::No);
+}
+
 QMessageBox::StandardButton UserDialogs::askRetryDiscardCancel(QWidget* owner, const QString& caption,
                                                                const QString& text) {
-    QMessageBox box(QMessageBox::Warning, caption, text,
-                    QMessageBox::Retry | QMessageBox::Discard | QMessageBox::Cancel, owner);
-    box.setDefaultButton(QMessageBox::Retry);
-    box.setEscapeButton(QMessageBox::Cancel);
-    return QMessageBox::StandardButton(box.exec());
+    return ask(owner, QMessageBox::Warning, caption, text, QMessageBox::Retry, QMessageBox::Discard);
 }
 
 void UserDialogs::showMessage(QWidget* owner, const QString& text) {

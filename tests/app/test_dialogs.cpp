@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Presses `key` in the modal window that the next call opens.
@@ -19,31 +21,28 @@ void pressInNextModal(Qt::Key key) {
     });
 }
 
-TEST(Dialogs, TheQuestionTakesEnterAsYesAndEscAsCancel) {
+TEST(Dialogs, TheQuestionsTakeEnterAsTheirFirstButtonAndEscAsCancel) {
     QWidget owner;
+    UserDialogs& dialogs = UserDialogs::current();
+    const std::function<QMessageBox::StandardButton()> indexQuestion = [&] {
+        return dialogs.askYesNoCancel(&owner, QStringLiteral("Full-text search"),
+                                      QStringLiteral("Build it now?"));
+    };
+    const std::function<QMessageBox::StandardButton()> listQuestion = [&] {
+        return dialogs.askRetryDiscardCancel(&owner, QStringLiteral("Zorvalin"),
+                                             QStringLiteral("The list could not be saved."));
+    };
     const struct {
+        const std::function<QMessageBox::StandardButton()>& ask;
         Qt::Key key;
         QMessageBox::StandardButton answer;
-    } cases[] = {{Qt::Key_Return, QMessageBox::Yes}, {Qt::Key_Escape, QMessageBox::Cancel}};
+    } cases[] = {{indexQuestion, Qt::Key_Return, QMessageBox::Yes},
+                 {indexQuestion, Qt::Key_Escape, QMessageBox::Cancel},
+                 {listQuestion, Qt::Key_Return, QMessageBox::Retry},
+                 {listQuestion, Qt::Key_Escape, QMessageBox::Cancel}};
     for (const auto& c : cases) {
         pressInNextModal(c.key);
-        EXPECT_EQ(UserDialogs::current().askYesNoCancel(&owner, QStringLiteral("Full-text search"),
-                                                        QStringLiteral("Build it now?")),
-                  c.answer);
-    }
-}
-
-TEST(Dialogs, TheRetryQuestionTakesEnterAsRetryAndEscAsCancel) {
-    QWidget owner;
-    const struct {
-        Qt::Key key;
-        QMessageBox::StandardButton answer;
-    } cases[] = {{Qt::Key_Return, QMessageBox::Retry}, {Qt::Key_Escape, QMessageBox::Cancel}};
-    for (const auto& c : cases) {
-        pressInNextModal(c.key);
-        EXPECT_EQ(UserDialogs::current().askRetryDiscardCancel(&owner, QStringLiteral("Zorvalin"),
-                                                               QStringLiteral("The list could not be saved.")),
-                  c.answer);
+        EXPECT_EQ(c.ask(), c.answer);
     }
 }
 
