@@ -386,11 +386,17 @@ ReadDictionaryTables(QIODevice& wif,
     return result;
 }
 
+qint64 ArticleFileOffset(qint64 articleOffset, qint64 articleLength, qint64 fileSize) {
+    if (articleOffset < 0 || articleLength <= 0) return -1;
+    const qint64 offset = SubVoclHeaderSize + articleOffset;
+    return offset > fileSize - articleLength ? -1 : offset;
+}
+
 QByteArray ReadArticleFrom(QIODevice& partFile, const WordEntry& entry) {
-    const qint64 offset = qint64(SubVoclHeaderSize) + entry.ArticleOffset();
     const qint64 length = entry.ArticleLength();
     // Offset and length are checked against the file before anything is allocated.
-    if (entry.ArticleOffset() < 0 || length <= 0 || offset > partFile.size() - length) return {};
+    const qint64 offset = ArticleFileOffset(entry.ArticleOffset(), length, partFile.size());
+    if (offset < 0) return {};
     QByteArray article(length, Qt::Uninitialized);
     if (!partFile.seek(offset) || partFile.read(article.data(), length) != length) return {};
     return article;

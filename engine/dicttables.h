@@ -269,6 +269,11 @@ ReadDictionaryTables(QIODevice& wif,
                      const std::function<bool(int partId, SubVoclHeader& header)>& readPartHeader,
                      const BitSet256& enabledParts);
 
+// Where an article of `articleLength` bytes at `articleOffset` (counted from the end of the part
+// header) lies in a part file of `fileSize` bytes; -1 when it is empty or does not lie wholly
+// inside the file.
+qint64 ArticleFileOffset(qint64 articleOffset, qint64 articleLength, qint64 fileSize);
+
 // The article of `entry` from its open part file, still scrambled; empty when its offset and
 // length do not lie inside the file.
 QByteArray ReadArticleFrom(QIODevice& partFile, const WordEntry& entry);

@@ -132,10 +132,9 @@ QByteArrayView GameArticleReader::scrambled(int entry, QByteArray& buffer) {
         buffer = ReadArticleFrom(f->file, *e);
         return buffer;
     }
-    const qint64 offset = qint64(SubVoclHeaderSize) + e->ArticleOffset();
-    const qint64 length = e->ArticleLength();
-    if (e->ArticleOffset() < 0 || length <= 0 || offset > f->size - length) return {};
-    return QByteArrayView(reinterpret_cast<const char*>(f->map) + offset, length);
+    const qint64 offset = ArticleFileOffset(e->ArticleOffset(), e->ArticleLength(), f->size);
+    if (offset < 0) return {};
+    return QByteArrayView(reinterpret_cast<const char*>(f->map) + offset, e->ArticleLength());
 }
 
 bool GameArticleReader::HasTranslation(int entry) {

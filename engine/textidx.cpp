@@ -171,9 +171,8 @@ void ArticleTokenizer::BeginDictionary(IndexingInternalRecord& job) {
 
 QByteArray ArticleTokenizer::readArticle(const IndexArticle& a) {
     // An article that does not lie inside the part file reads as empty.
-    if (fd_ < 0 || a.ArticleOffset < 0 || a.ArticleLength <= 0) return {};
-    const std::int64_t offset = SubVoclHeaderSize + a.ArticleOffset;
-    if (offset > fileSize_ || a.ArticleLength > fileSize_ - offset) return {};
+    const std::int64_t offset = ArticleFileOffset(a.ArticleOffset, a.ArticleLength, fileSize_);
+    if (fd_ < 0 || offset < 0) return {};
     QByteArray text(a.ArticleLength, Qt::Uninitialized);
     std::int64_t done = 0;
     while (done < a.ArticleLength) {
