@@ -68,13 +68,8 @@ GameWordSource sourceOf(const Vocabulary& v, int d) {
 GameWordSource TakeGameWordSource(const Vocabulary& v) {
     GameWordSource s = sourceOf(v, v.CurrentDictionary());
     s.ListMode = v.ListMode();
-    if (s.ListMode != 0) {
-        const int count = s.EntryCount();
-        for (const std::int32_t i : v.FilterList())
-            if (i >= 0 && i < count) s.FilterList.push_back(i);
-        std::sort(s.FilterList.begin(), s.FilterList.end());
-        s.FilterList.erase(std::unique(s.FilterList.begin(), s.FilterList.end()), s.FilterList.end());
-    }
+    // The engine's FilterList is already ascending, each entry once, inside the current table.
+    if (s.ListMode != 0) s.FilterList = v.FilterList();
     return s;
 }
 
