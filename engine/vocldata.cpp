@@ -140,9 +140,9 @@ bool Vocabulary::WriteDescriptors() {
         d.toBytes(image.data() + (n - 1) * DescriptorSize);
     }
     const QString path = WritablePath(MainSystemDir + QStringLiteral("groups.dgi"));
-    if (WriteWholeFile(image, path) >= 0) return true;
-    logFailure(QStringLiteral("Cannot write the dictionary descriptors to"), path,
-               QStringLiteral("the file could not be written whole"));
+    QString reason;
+    if (WriteWholeFile(image, path, &reason) >= 0) return true;
+    logFailure(QStringLiteral("Cannot write the dictionary descriptors to"), path, reason);
     return false;
 }
 
@@ -572,11 +572,11 @@ bool Vocabulary::SaveNotepad(int d, const NotepadARRAY& marks, const QString& pa
     // descriptors give two dictionaries one base name): it loaded nothing here and stays as it is.
     const int named = own ? NotepadNumberOf(path) : 0;
     QString why;
+    bool saved = false;
     if (named != 0 && named != d)
         why = QStringLiteral("the file holds the list of dictionary %1").arg(named);
     else
-        WriteWholeFile(BuildNotepadImage(d, marks), target, &why);
-    const bool saved = why.isEmpty();
+        saved = WriteWholeFile(BuildNotepadImage(d, marks), target, &why) >= 0;
     if (!saved) logFailure(what, target, why);
     if (reason) *reason = why;
     if (own) {
