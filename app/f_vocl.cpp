@@ -768,7 +768,6 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
         DictGroupsCB->setCurrentIndex(i);
         ComboBox1Change();
     }
-    updateListActions();
     RefreshVoclScreen(0);
 
     TntEdit1->setText(SystemOptions.CurrentBoxWord);
@@ -1028,11 +1027,6 @@ void TZorvalinAzeriDictionaries::UpdateBarActions() {
     aViewDictLineVisible->setChecked(!ToolBar2->isHidden());
 }
 
-void TZorvalinAzeriDictionaries::UpdateListActions() {
-    aListAdd->setEnabled(V.ListMode() == lmFull);
-    aListRemove->setEnabled(V.ListMode() == lmFull || V.ListMode() == lmUserList);
-}
-
 void TZorvalinAzeriDictionaries::aViewToolbarVisibleExecute() {
     // A toolbar shown again goes back to its place, beside or below the others; one hidden
     // leaves no empty row.
@@ -1130,7 +1124,7 @@ void TZorvalinAzeriDictionaries::RefreshVoclScreen(int Row) {
     }
     Grid()->viewport()->update();
     Frame21->ArticleView1->update();
-    UpdateListActions();
+    updateListActions();
     ActivateProc();
 }
 
@@ -1152,7 +1146,6 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
     if (V.SearchResults(d).empty() && V.ListMode() == lmSearchList) V.SetListMode(lmFull);
     if (V.ListMode() == lmGameList) BuildGameAutoList();
     if (V.ListMode() == lmSearchList) V.MarkSearchResults(d);
-    updateListActions();
 
     const QList<QAction*> items = Dictionariesgroup1->actions();
     if (index < items.size()) items[index]->setChecked(true);
@@ -1204,7 +1197,6 @@ void TZorvalinAzeriDictionaries::SpeedButton1Click(int tag) {
     if (mode == lmGameList) BuildGameAutoList();
     if (mode == lmSearchList) V.MarkSearchResults(V.CurrentDictionary());
     V.SetListMode(mode);
-    updateListActions();
     FormActivate();
     RefreshVoclScreen(0);
     TntEdit1Change();

@@ -148,8 +148,6 @@ public:
     void aViewToolbarVisibleExecute();
     void aViewDictLineVisibleExecute();
     void UpdateBarActions();
-    // "Add to list" only over the full list, "Remove from list" over the full and the user list.
-    void UpdateListActions();
     void Help1Click();
     void ZorvalinintheWeb1Click();
     void About3Click();
@@ -276,7 +274,9 @@ private:
     bool inputHasFocus() const;
     bool viewHasFocus() const;
     void focusInput();
-    // Enables and checks the list and search commands from the state in force (no scan).
+    // Enables and checks the list and search commands from the state in force (no scan): the
+    // list in force checked, "Add to list" only over the full list, "Remove from list" over the
+    // full and the user list, the search while none runs.
     void updateListActions();
     // The list file the user chooses to load or to save; empty when cancelled.
     QString chooseListFile(bool save);
