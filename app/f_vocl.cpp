@@ -759,13 +759,7 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
     }
 
     if (!ChooserDictionaries.empty()) {
-        int i = 0;
-        for (size_t k = 0; k < ChooserDictionaries.size(); ++k)
-            if (ChooserDictionaries[k] == V.CurrentDictionary()) {
-                i = int(k);
-                break;
-            }
-        DictGroupsCB->setCurrentIndex(i);
+        DictGroupsCB->setCurrentIndex(std::max(chooserIndex(V.CurrentDictionary()), 0));
         ComboBox1Change();
     }
     RefreshVoclScreen(0);
@@ -1155,14 +1149,15 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
 }
 
 void TZorvalinAzeriDictionaries::Dictionary81Click(QAction* item) {
-    const int n = item->property("Tag").toInt() - 220;
-    for (size_t i = 0; i < ChooserDictionaries.size(); ++i) {
-        if (ChooserDictionaries[i] == n) {
-            DictGroupsCB->setCurrentIndex(int(i));
-            ComboBox1Change();
-            return;
-        }
-    }
+    const int i = chooserIndex(item->property("Tag").toInt() - 220);
+    if (i < 0) return;
+    DictGroupsCB->setCurrentIndex(i);
+    ComboBox1Change();
+}
+
+int TZorvalinAzeriDictionaries::chooserIndex(int d) const {
+    const auto at = std::find(ChooserDictionaries.begin(), ChooserDictionaries.end(), d);
+    return at == ChooserDictionaries.end() ? -1 : int(at - ChooserDictionaries.begin());
 }
 
 void TZorvalinAzeriDictionaries::SubDict1_SBClick(QToolButton* button) {
@@ -1234,14 +1229,14 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
     const QString file = chooseListFile(false);
     if (file.isEmpty()) return;
     const int n = V.LoadNotepad(V.CurrentDictionary(), file, false);
-    const auto at = std::find(ChooserDictionaries.begin(), ChooserDictionaries.end(), n);
-    if (at == ChooserDictionaries.end()) {
+    const int item = chooserIndex(n);
+    if (item < 0) {
         // No list, or the list of a dictionary that is not installed: nothing was loaded.
         UserDialogs::current().showMessage(this, LangString(165) + QStringLiteral("\n\n") + file);
         return;
     }
     if (n != V.CurrentDictionary()) {
-        DictGroupsCB->setCurrentIndex(int(at - ChooserDictionaries.begin()));
+        DictGroupsCB->setCurrentIndex(item);
         ComboBox1Change();
     }
     if (V.ListMode() == lmUserList) {
@@ -1355,9 +1350,7 @@ void TZorvalinAzeriDictionaries::EndOfSearch(int Dict) {
     if (shown && !outcome.Cancelled && V.IsDictionaryNumber(Dict)) {
         V.SetSearchResults(Dict, std::move(outcome.Results));
         if (Dict != V.CurrentDictionary()) {
-            const auto at = std::find(ChooserDictionaries.begin(), ChooserDictionaries.end(), Dict);
-            if (at != ChooserDictionaries.end())
-                DictGroupsCB->setCurrentIndex(int(at - ChooserDictionaries.begin()));
+            if (const int item = chooserIndex(Dict); item >= 0) DictGroupsCB->setCurrentIndex(item);
             V.SetCurrentDictionary(Dict);
         }
         V.SetListMode(lmSearchList);

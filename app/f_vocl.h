@@ -278,6 +278,8 @@ private:
     // list in force checked, "Add to list" only over the full list, "Remove from list" over the
     // full and the user list, the search while none runs.
     void updateListActions();
+    // The chooser's item of dictionary d, or -1 when the chooser does not offer it.
+    int chooserIndex(int d) const;
     // The list file the user chooses to load or to save; empty when cancelled.
     QString chooseListFile(bool save);
     void searchFinished();
