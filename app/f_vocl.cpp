@@ -106,6 +106,12 @@ void applyPartButton(QToolButton& button, const PartButtonState& state) {
     button.update();
 }
 
+// The word the entry pane's popup menu was opened on, up to its first line break.
+QString popupWordLine() {
+    const qsizetype cr = PopupWord.indexOf(QLatin1Char('\r'));
+    return cr < 0 ? PopupWord : PopupWord.left(cr);
+}
+
 } // namespace
 
 QString WideTrim(const QString& text) {
@@ -1423,17 +1429,13 @@ void TZorvalinAzeriDictionaries::servSetClipBoardExecute() {
 }
 
 void TZorvalinAzeriDictionaries::servSearchInListExecute() {
-    QString t = PopupWord;
-    const qsizetype cr = t.indexOf(QLatin1Char('\r'));
-    if (cr >= 0) t.truncate(cr);
+    const QString t = popupWordLine();
     SpeedButton1Click(lmFull);
     TntEdit1->setText(t);
 }
 
 void TZorvalinAzeriDictionaries::servIdxSearchExecute() {
-    QString t = PopupWord;
-    const qsizetype cr = t.indexOf(QLatin1Char('\r'));
-    if (cr >= 0) t.truncate(cr);
+    const QString t = popupWordLine();
     TntEdit1->setText(t);
     SearchInIndex(V.CurrentDictionary(), t);
 }
