@@ -44,6 +44,11 @@ void UserDialogs::showMessage(QWidget* owner, const QString& text) {
     box.exec();
 }
 
+void UserDialogs::showWarning(QWidget* owner, const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
 QString UserDialogs::openFileName(QWidget* owner, const FileChoice& choice) {
     return chooseFile(owner, choice, QFileDialog::AcceptOpen);
 }

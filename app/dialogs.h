@@ -1,6 +1,7 @@
 #pragma once
-// The modal dialogs of the dictionary program behind one seam: the questions, a plain message and
-// the open and save file choosers. The program shows Qt's; tests put a scripted stand-in in place.
+// The modal dialogs of the dictionary program behind one seam: the questions, a plain message, a
+// warning and the open and save file choosers. The program shows Qt's; tests put a scripted
+// stand-in in place.
 #include <QMessageBox>
 #include <QString>
 
@@ -27,6 +28,8 @@ public:
                                                               const QString& text);
     // A plain message with an OK button.
     virtual void showMessage(QWidget* owner, const QString& text);
+    // A warning under `caption` with an OK button.
+    virtual void showWarning(QWidget* owner, const QString& caption, const QString& text);
     // The file chosen, or empty when the user cancelled. The save chooser asks before it lets
     // an existing file be replaced.
     virtual QString openFileName(QWidget* owner, const FileChoice& choice);

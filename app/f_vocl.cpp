@@ -1401,7 +1401,7 @@ void TZorvalinAzeriDictionaries::SpeedButton2Click() {
     const int available =
         V.ListMode() != lmFull ? int(V.FilterList().size()) : V.EntryCounts(V.CurrentDictionary());
     if (available == 0) {
-        GameForm->MessageBox(this, 307);
+        TGameForm::MessageBox(this, 307);
         return;
     }
     games_->Game.Dictionary = V.CurrentDictionary();

@@ -1,5 +1,6 @@
 #include "app/fgame.h"
 
+#include "app/dialogs.h"
 #include "app/f_vocl.h"
 #include "articleview/ArticleView.h"
 #include "engine/vocldata.h"
@@ -16,11 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -230,11 +232,6 @@ TGameForm::TGameForm(Vocabulary& vocabulary, GameData& data, QWidget* parent)
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
-    MessageBox = [](QWidget* owner, int text) {
-        QMessageBox message(QMessageBox::Warning, LangString(305), LangString(text), QMessageBox::Ok, owner);
-        message.exec();
-    };
-
     // Key preview: the window sees every key before its controls.
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>())
@@ -261,6 +258,10 @@ void TGameForm::LangRemake() {
     TntLabel1->setText(LangString(301));
     // F1 opens this page at the game's help context (THelpRouter).
     setProperty("HelpFile", HelpFileName(CurrentLang));
+}
+
+void TGameForm::MessageBox(QWidget* owner, int text) {
+    UserDialogs::current().showWarning(owner, LangString(305), LangString(text));
 }
 
 void TGameForm::Open(GameWordSource words) {

@@ -6,7 +6,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -52,8 +51,8 @@ public:
     const TGamePlay& Play() const { return play_; }
 
     // Shows a warning owned by `owner` with interface string `text` and the game's title as its
-    // caption. Tests put their own in place.
-    std::function<void(QWidget* owner, int text)> MessageBox;
+    // caption, through the program's dialogs.
+    static void MessageBox(QWidget* owner, int text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -51,6 +51,7 @@ protected:
 // Answers and messages of the dialogs, scripted.
 struct ScriptedDialogs : UserDialogs {
     QStringList messages;
+    QStringList warnings;                             // "caption|text" of each warning shown
     QStringList questions;                            // "caption|text" of each question asked
     std::vector<QMessageBox::StandardButton> answers; // of both questions, in order; Cancel when none is left
     QStringList openNames, saveNames;                 // taken in order; empty (cancel) when none is left
@@ -62,6 +63,9 @@ struct ScriptedDialogs : UserDialogs {
     void showMessage(QWidget*, const QString& text) override {
         messages << text;
         if (whileMessageShown) whileMessageShown();
+    }
+    void showWarning(QWidget*, const QString& caption, const QString& text) override {
+        warnings << caption + QLatin1Char('|') + text;
     }
     QMessageBox::StandardButton askYesNoCancel(QWidget*, const QString& caption,
                                                const QString& text) override {

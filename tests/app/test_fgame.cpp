@@ -1,8 +1,7 @@
 // The game window on the offscreen platform, opened from the main window over a program folder
 // with game files: the commands that open it, its messages, a whole game played through its
 // widgets with the clock driven tick by tick, and the game list.
-#include "appfixture.h"
-#include "demodata.h"
+#include "searchfixture.h"
 
 #include "app/fgame.h"
 #include "engine/gamedata.h"
@@ -72,17 +71,18 @@ protected:
             if (!item.Text.trimmed().isEmpty()) parts << item.Text;
         return parts.join(QLatin1Char('|'));
     }
-    // Opens the game of dictionary d and records its messages.
+    // Opens the game of dictionary d.
     void open(App& app, int d) {
         app.choose(d);
-        form()->MessageBox = [this](QWidget*, int text) { messages << text; };
         app.W->SpeedButtons[8]->click();
         ASSERT_TRUE(form()->isVisible());
     }
 
     platform::FakeServices fakes_;
     ProgramFolder folder;
-    QList<int> messages;
+    // The game's messages, recorded.
+    ScriptedDialogs dialogs;
+    DialogsInForce inForce{dialogs};
 };
 
 // The English word of a prompt, and the Azerbaijani headword it asks for.
@@ -116,16 +116,15 @@ TEST_F(GameWindow, OpensFromTheToolbarAndTheToolsMenuOnItsTitlePicture) {
     app.W->aToolsGame->trigger();
     EXPECT_TRUE(form()->isVisible());
     form()->close();
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(dialogs.warnings.isEmpty());
 }
 
 TEST_F(GameWindow, AnEmptyListOpensNoGame) {
     App app(folder);
     app.choose(4);
-    form()->MessageBox = [this](QWidget*, int text) { messages << text; };
     app.W->SpeedButtons[1]->click(); // the user list, with no marks
     app.W->SpeedButtons[8]->click();
-    EXPECT_EQ(messages, QList<int>{307});
+    EXPECT_EQ(dialogs.warnings, QStringList{"Education game|No words"});
     EXPECT_FALSE(form()->isVisible());
 }
 
@@ -133,7 +132,7 @@ TEST_F(GameWindow, ADictionaryWithoutTranslationsSaysSoAndCloses) {
     App app(folder);
     open(app, 2);
     QTest::keyClick(form(), Qt::Key_A);
-    EXPECT_EQ(messages, QList<int>{308});
+    EXPECT_EQ(dialogs.warnings, QStringList{"Education game|No game"});
     EXPECT_FALSE(form()->isVisible());
 }
 
@@ -240,7 +239,7 @@ TEST_F(GameWindow, AGamePlayedThroughTheWindow) {
     EXPECT_TRUE(part<QLabel>("Image1")->isVisible());
     EXPECT_TRUE(f->Play().GameNeedsNew);
     f->close();
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(dialogs.warnings.isEmpty());
 }
 
 TEST_F(GameWindow, TheGameListAsksItsWordsAndClosesTheWindowAtTheEnd) {
