@@ -71,6 +71,11 @@ constexpr int ToolbarTop = 2; // of the first row
 constexpr int ToolbarGap = 6; // between two rows
 constexpr int DesignListWidth = 223;
 
+// A toolbar's left edge inside a bar `barWidth` pixels wide, its grip included.
+int clampLeft(int left, int barWidth) {
+    return std::clamp(left, GripWidth, std::max(GripWidth, barWidth - ButtonSide));
+}
+
 QFont arial12() {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(12);
@@ -143,8 +148,7 @@ QString PasteText(const QString& clipboard) {
 }
 
 QPoint ClampToolbarPlace(int left, int top, int barWidth) {
-    const int maxLeft = std::max(GripWidth, barWidth - ButtonSide);
-    return QPoint(std::clamp(left, GripWidth, maxLeft), std::clamp(top, 0, 2 * ToolbarRowHeight + 2));
+    return QPoint(clampLeft(left, barWidth), std::clamp(top, 0, 2 * ToolbarRowHeight + 2));
 }
 
 namespace {
@@ -154,8 +158,7 @@ QPoint clampDrag(const std::vector<QRect>& bars, size_t moved, QPoint drop, int 
     int lowest = ToolbarTop - ToolbarGap; // the bottom of the others
     for (size_t i = 0; i < bars.size(); ++i)
         if (i != moved) lowest = std::max(lowest, bars[i].bottom() + 1);
-    return QPoint(std::clamp(drop.x(), GripWidth, std::max(GripWidth, barWidth - ButtonSide)),
-                  std::clamp(drop.y(), 0, lowest + ToolbarGap));
+    return QPoint(clampLeft(drop.x(), barWidth), std::clamp(drop.y(), 0, lowest + ToolbarGap));
 }
 
 std::vector<QRect> geometries(const QList<TToolBar*>& bars) {
@@ -305,8 +308,8 @@ void TControlBar::mouseMoveEvent(QMouseEvent* event) {
 
 void TControlBar::Adjust() {
     int bottom = 0;
-    for (QWidget* child : findChildren<TToolBar*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child->isVisibleTo(this)) bottom = std::max(bottom, child->geometry().bottom() + 1);
+    for (const TToolBar* bar : visibleBars())
+        bottom = std::max(bottom, bar->geometry().bottom() + 1);
     setFixedHeight(bottom > 0 ? bottom + 4 : 0);
     update(); // the grips follow their toolbars
 }
