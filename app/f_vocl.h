@@ -197,11 +197,9 @@ public:
     std::vector<std::uint8_t> ChooserDictionaries;
     THelpRouter* HelpRouter1; // the help page of the interface language, and F1
     bool Destroyed = false;
-    // Full-text search: the query, its dictionary and start, the missing indexes.
+    // Full-text search: the query, whether it runs, the missing indexes.
     QString SearchText;
-    int SearchDictionary = 0;
     bool SearchRunning = false;
-    QElapsedTimer SearchStartTime;
     std::vector<IndexingInternalRecord> PendingIndexJobs;
 
     // Outside actions, replaceable by tests: starting a program, opening an address.
@@ -212,7 +210,6 @@ public:
 
     // ---- Components ----------------------------------------------------------------------------
     TOptionsForm* OptionsForm = nullptr;
-    TTitleForm* TitleForm = nullptr;
     TControlBar* TntControlBar1;
     TToolBar* ToolBar1;
     TToolBar* ToolBar2;
@@ -230,8 +227,6 @@ public:
     QActionGroup* DictionaryItems;
     QActionGroup* ListItems;
     QLabel* Label1; // the status of the last search, never shown
-    QPointer<TSearchForm> SearchForm;
-    QPointer<TIndexingForm> IndexingForm;
 
     QAction* aEditCut;
     QAction* aEditCopy;
@@ -288,6 +283,14 @@ private:
     QString listFolder_;
     // Retries the end of a search that finished while a modal window was open.
     QTimer* endOfSearchTimer_;
+
+    // The dictionary and the start of the last search; the windows of a running search and of a
+    // running index build; the splash window.
+    int SearchDictionary = 0;
+    QElapsedTimer SearchStartTime;
+    QPointer<TSearchForm> SearchForm;
+    QPointer<TIndexingForm> IndexingForm;
+    TTitleForm* TitleForm = nullptr;
 
     std::unique_ptr<platform::WindowEndpoint> endpoint_;
     QSet<QString> reportedFiles_; // "dictionary|path" already told
