@@ -27,6 +27,7 @@
 #include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
 #include "foundation/options.h"
+#include "foundation/programicon.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "platform/services.h"
@@ -396,7 +397,7 @@ void TDictChooser::paintEvent(QPaintEvent*) {
 TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, QWidget* parent)
     : QMainWindow(parent), V(vocabulary) {
     setObjectName(QStringLiteral("ZorvalinAzeriDictionaries"));
-    setWindowIcon(ApplicationIcon());
+    setWindowIcon(ProgramIcon());
     setMinimumSize(200, 200);
     resize(632, 393);
     setProperty("HelpContext", 2);

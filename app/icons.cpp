@@ -1,7 +1,5 @@
 #include "app/icons.h"
 
-#include "foundation/programicon.h"
-
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -164,8 +162,4 @@ QPixmap EntryPaneBackground() {
     p.drawPoint(15, 25);
     p.drawPoint(29, 19);
     return pm;
-}
-
-QIcon ApplicationIcon() {
-    return ProgramIcon();
 }

@@ -19,5 +19,3 @@ enum class ToolbarIcon {
 QIcon MakeToolbarIcon(ToolbarIcon which);
 // The tiled background of the entry pane.
 QPixmap EntryPaneBackground();
-// The window icon: an open book.
-QIcon ApplicationIcon();
