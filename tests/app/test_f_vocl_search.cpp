@@ -314,22 +314,31 @@ QStringList halfWritten(const QStringList& files) {
 TEST_F(Search, ClosingTheMainWindowStopsABuildAndASearchCleanly) {
     {
         App app(folder);
-        // The build waits on part 0's articles until the window is closing.
+        // The build waits on part 0's articles until the window is being destroyed, which
+        // cancels it and waits for it.
         Gate gate(folder.path(QStringLiteral("DICT/vcl_ae000.wbf")));
         dialogs.answers = {QMessageBox::Yes};
         app.W->SearchInIndex(2, QStringLiteral("x"));
         ASSERT_TRUE(app.W->IndexingRunning());
-        std::atomic<bool> closed{false};
-        std::thread opener([&] { gate.openWhenRead(closed); });
+        std::atomic<bool> destroying{false}, destroyed{false};
+        std::thread opener([&] {
+            while (!destroying && !destroyed)
+                ::usleep(1000);
+            gate.openWhenRead(destroyed);
+        });
         app.W->close();
+        destroying = true;
         app.W->FormDestroy();
-        closed = true;
+        destroyed = true;
         opener.join();
         EXPECT_FALSE(app.W->IndexingRunning());
     }
     EXPECT_TRUE(halfWritten(indexFiles()).isEmpty()) << indexFiles().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"))));
 
+    // The second window builds the indexes afresh, whatever the first build got to.
+    for (const QString& f : indexFiles())
+        QFile::remove(folder.path(QStringLiteral("DICT/INDEX/") + f));
     {
         App app(folder);
         buildIndexes(app, 2);
