@@ -8,32 +8,13 @@
 #include "tools/zdata/sounds.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <map>
 
 namespace zdata {
 
 namespace {
-
-bool save(const QString& path, const QByteArray& data, Diagnostics& diags) {
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit()) return true;
-    diags.append({path, 0, QStringLiteral("cannot write: %1").arg(f.errorString())});
-    return false;
-}
-
-bool read(const QString& path, QByteArray& data, Diagnostics& diags) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        diags.append({path, 0, QStringLiteral("cannot read: %1").arg(f.errorString())});
-        return false;
-    }
-    data = f.readAll();
-    return true;
-}
 
 std::uint16_t be16(const char* p) {
     return std::uint16_t((std::uint8_t(p[0]) << 8) | std::uint8_t(p[1]));
@@ -101,7 +82,7 @@ bool writeProgramFolder(const FolderOptions& o, Diagnostics& diags) {
     const QDir dictDir(data.filePath(QStringLiteral("dict")));
     for (const QFileInfo& fi : dictDir.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
         QByteArray text;
-        if (!read(fi.filePath(), text, diags)) continue;
+        if (!readFile(fi.filePath(), text, diags)) continue;
         CompiledDictionary d;
         const QString name = data.relativeFilePath(fi.filePath());
         if (!compileDictionarySource(text, name, fi.absolutePath(), copts, d, diags)) continue;
@@ -127,7 +108,7 @@ bool writeProgramFolder(const FolderOptions& o, Diagnostics& diags) {
         QVector<DescriptorRec> table;
         for (int n = 1; n <= descriptors.rbegin()->first; ++n)
             table.append(descriptors.count(n) ? descriptors[n] : builtinDescriptor(n));
-        save(out.filePath(QStringLiteral("groups.dgi")), groupsFile(table), diags);
+        saveFile(out.filePath(QStringLiteral("groups.dgi")), groupsFile(table), diags);
     }
 
     // Interface languages.
@@ -152,13 +133,13 @@ bool writeProgramFolder(const FolderOptions& o, Diagnostics& diags) {
         QVector<GamePictureSource> sources;
         GameFiles files;
         const QString name = data.relativeFilePath(gameSource);
-        if (read(gameSource, text, diags) && parseGameSource(text, name, sources, diags) &&
+        if (readFile(gameSource, text, diags) && parseGameSource(text, name, sources, diags) &&
             buildGameFiles(sources, name, QFileInfo(gameSource).absolutePath(), files, diags)) {
             const QDir game(out.filePath(QStringLiteral("GAME")));
-            save(game.filePath(QStringLiteral("nobase.IDX")), files.NobaseIdx, diags);
-            save(game.filePath(QStringLiteral("nobase.NOB")), files.NobaseNob, diags);
-            save(game.filePath(QStringLiteral("bkbase.IDX")), files.BkbaseIdx, diags);
-            save(game.filePath(QStringLiteral("bkbase.BOB")), files.BkbaseBob, diags);
+            saveFile(game.filePath(QStringLiteral("nobase.IDX")), files.NobaseIdx, diags);
+            saveFile(game.filePath(QStringLiteral("nobase.NOB")), files.NobaseNob, diags);
+            saveFile(game.filePath(QStringLiteral("bkbase.IDX")), files.BkbaseIdx, diags);
+            saveFile(game.filePath(QStringLiteral("bkbase.BOB")), files.BkbaseBob, diags);
         }
     }
 
@@ -168,7 +149,7 @@ bool writeProgramFolder(const FolderOptions& o, Diagnostics& diags) {
         QList<QByteArray> faces;
         for (const QString& path : o.fonts) {
             QByteArray font;
-            if (!read(path, font, diags)) continue;
+            if (!readFile(path, font, diags)) continue;
             const QString family = fontFamilyName(font);
             if (family.isEmpty()) {
                 diags.append({path, 0, QStringLiteral("no family name in the font")});
@@ -192,12 +173,12 @@ bool writeProgramFolder(const FolderOptions& o, Diagnostics& diags) {
         if (archive.isEmpty())
             diags.append({o.outDir, 0, error});
         else
-            save(out.filePath(QStringLiteral("system.lib")), archive, diags);
+            saveFile(out.filePath(QStringLiteral("system.lib")), archive, diags);
     }
     if (!o.fontLicence.isEmpty()) {
         QByteArray licence;
-        if (read(o.fontLicence, licence, diags))
-            save(out.filePath(QStringLiteral("fonts-licence.txt")), licence, diags);
+        if (readFile(o.fontLicence, licence, diags))
+            saveFile(out.filePath(QStringLiteral("fonts-licence.txt")), licence, diags);
     }
     return !errors();
 }

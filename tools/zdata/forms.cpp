@@ -4,28 +4,23 @@
 #include "foundation/password.h"
 #include "tools/zdata/encode.h"
 #include "tools/zdata/game.h"
+#include "tools/zdata/pictures.h"
 #include "tools/zdata/sections.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFont>
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace zdata {
 
 namespace {
-
-bool guiRunning() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 QFont titleFont(int pixelSize, bool bold) {
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -325,18 +320,9 @@ QByteArray formsDataSource(const QVector<FormsDataItem>& items) {
 
 bool writeFormsData(const QString& dataDir, const QString& outFile, Diagnostics& diags) {
     const QDir forms(QDir(dataDir).filePath(QStringLiteral("forms")));
-    auto read = [&](const QString& name, QByteArray& bytes) {
-        QFile f(forms.filePath(name));
-        if (!f.open(QIODevice::ReadOnly)) {
-            diags.append({f.fileName(), 0, QStringLiteral("cannot read: %1").arg(f.errorString())});
-            return false;
-        }
-        bytes = f.readAll();
-        return true;
-    };
     QByteArray picturesText, creditsText;
-    if (!read(QStringLiteral("pictures.txt"), picturesText) ||
-        !read(QStringLiteral("credits.txt"), creditsText))
+    if (!readFile(forms.filePath(QStringLiteral("pictures.txt")), picturesText, diags) ||
+        !readFile(forms.filePath(QStringLiteral("credits.txt")), creditsText, diags))
         return false;
 
     QVector<FormsDataItem> items;
@@ -354,10 +340,7 @@ bool writeFormsData(const QString& dataDir, const QString& outFile, Diagnostics&
     // An unchanged source is left alone, so that the build does not compile it again.
     const QByteArray source = formsDataSource(items);
     if (QFile old(outFile); old.open(QIODevice::ReadOnly) && old.readAll() == source) return true;
-    QSaveFile f(outFile);
-    if (f.open(QIODevice::WriteOnly) && f.write(source) == source.size() && f.commit()) return true;
-    diags.append({outFile, 0, QStringLiteral("cannot write: %1").arg(f.errorString())});
-    return false;
+    return saveFile(outFile, source, diags);
 }
 
 } // namespace zdata

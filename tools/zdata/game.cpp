@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,10 +23,6 @@ namespace {
 
 std::uint32_t windowsColour(const QColor& c) {
     return std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) | (std::uint32_t(c.blue()) << 16);
-}
-
-bool guiRunning() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 void drawTitle(QPainter& p, const QRect& area, const QString& text, int pixelSize, const QColor& colour) {

@@ -1,12 +1,10 @@
 #include "tools/zdata/helppage.h"
 
 #include "foundation/helpfiles.h"
+#include "tools/zdata/sections.h"
 
-#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 namespace zdata {
 
@@ -78,12 +76,8 @@ QString renderChecked(const QString& text, const TopicIndex& topics) {
 bool parseHelpSource(const QByteArray& utf8, const QString& file, HelpSource& out, Diagnostics& diags) {
     out = HelpSource{};
     const qsizetype before = diags.size();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(utf8);
-    if (decoder.hasError()) {
-        diags.append({file, 0, QStringLiteral("not UTF-8 text")});
-        return false;
-    }
+    QString text;
+    if (!decodeUtf8(utf8, file, text, diags)) return false;
     static const QRegularExpression topicLine(QStringLiteral("^%topic((?: +\\d{1,5})+)$"));
     static const QRegularExpression setting(QStringLiteral("^([a-z]+) *= *(.*)$"));
     enum class In { Nothing, Help, Topic } in = In::Nothing;
@@ -249,18 +243,10 @@ QByteArray buildHelpPage(const HelpSource& source) {
 
 bool compileHelpSource(const QString& sourcePath, const QString& name, const QString& outputPath,
                        Diagnostics& diags) {
-    QFile in(sourcePath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        diags.append({name, 0, QStringLiteral("cannot read: %1").arg(in.errorString())});
-        return false;
-    }
+    QByteArray utf8;
     HelpSource source;
-    if (!parseHelpSource(in.readAll(), name, source, diags)) return false;
-    const QByteArray page = buildHelpPage(source);
-    QSaveFile out(outputPath);
-    if (out.open(QIODevice::WriteOnly) && out.write(page) == page.size() && out.commit()) return true;
-    diags.append({outputPath, 0, QStringLiteral("cannot write: %1").arg(out.errorString())});
-    return false;
+    return readFile(sourcePath, utf8, diags) && parseHelpSource(utf8, name, source, diags) &&
+           saveFile(outputPath, buildHelpPage(source), diags);
 }
 
 } // namespace zdata

@@ -56,13 +56,17 @@ bool isBmp24(const QByteArray& b, int* width, int* height) {
     return true;
 }
 
+bool guiRunning() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
 QImage drawTile(int width, int height, const QColor& colour, const QString& text) {
     QImage img(width, height, QImage::Format_RGB888);
     img.fill(colour);
     QPainter painter(&img);
     painter.setPen(colour.darker(170));
     painter.drawRect(0, 0, width - 1, height - 1);
-    if (!text.isEmpty() && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (!text.isEmpty() && guiRunning()) {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setBold(true);
         font.setPixelSize(std::max(6, height * (text.size() > 1 ? 9 : 12) / 16));

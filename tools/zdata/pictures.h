@@ -13,6 +13,9 @@ QByteArray bmp24(const QImage& image);
 // True when `bytes` is a whole 24-bit uncompressed BMP file; *width and *height receive its size.
 bool isBmp24(const QByteArray& bytes, int* width = nullptr, int* height = nullptr);
 
+// True while a GUI application runs: text is drawn into pictures only then.
+bool guiRunning();
+
 // A tile: the colour with a darker one-pixel frame and, when `text` is given and a GUI
 // application runs, up to three letters in white or black.
 QImage drawTile(int width, int height, const QColor& colour, const QString& text);

@@ -1,6 +1,8 @@
 #include "tools/zdata/source.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -17,6 +19,23 @@ QString diagnosticsText(const Diagnostics& d) {
     for (const Diagnostic& x : d)
         lines << x.text();
     return lines.join(QLatin1Char('\n'));
+}
+
+bool readFile(const QString& path, QByteArray& data, Diagnostics& diags) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        diags.append({path, 0, QStringLiteral("cannot read: %1").arg(f.errorString())});
+        return false;
+    }
+    data = f.readAll();
+    return true;
+}
+
+bool saveFile(const QString& path, const QByteArray& data, Diagnostics& diags) {
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit()) return true;
+    diags.append({path, 0, QStringLiteral("cannot write: %1").arg(f.errorString())});
+    return false;
 }
 
 int senseMarkerLength(const QString& s, int pos) {

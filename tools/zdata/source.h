@@ -27,6 +27,12 @@ using Diagnostics = QVector<Diagnostic>;
 // "file:line: message" of every diagnostic, one a line.
 QString diagnosticsText(const Diagnostics& d);
 
+// The whole file into `data`; false, with "cannot read" and the reason under its path in `diags`.
+bool readFile(const QString& path, QByteArray& data, Diagnostics& diags);
+// `data` as the whole file, through a temporary file beside it; false, with "cannot write" and
+// the reason under its path in `diags`.
+bool saveFile(const QString& path, const QByteArray& data, Diagnostics& diags);
+
 template <typename T> struct AtLine {
     T value{};
     int line = 0;
