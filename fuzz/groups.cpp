@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             char back[DescriptorSize];
             d.toBytes(back);
             const char* stored = bytes.constData() + (n - 1) * DescriptorSize;
-            back[122] = stored[122];
+            back[dictlayout::DescLoaded] = stored[dictlayout::DescLoaded];
             if (std::memcmp(back, stored, DescriptorSize) != 0) __builtin_trap();
         }
         if (d.captionText().size() > 60 || d.baseNameText().size() > 60 || d.keyboardLayoutText().size() > 8)

@@ -152,6 +152,10 @@ QStringList answers(const GameInfoRecord& game) {
     return out;
 }
 
+// Field offsets of the records of a cover (PictureRecordSize bytes) and of a picture.
+constexpr int PType = 0, POffset = 9, PPieces = 13, PTable = 17, PPicture = 21;
+constexpr int BType = 0, BOffset = 1, BPicture = 5;
+
 // What a failed load must leave exactly as it was.
 struct Snapshot {
     PictureRecord picture;
@@ -209,9 +213,6 @@ TEST(GameFiles, CountsAndLoadsCoversAndBothKindsOfPicture) {
 }
 
 TEST(GameFiles, HostileFilesLeaveTheGameWhole) {
-    // Field offsets of the records.
-    constexpr int POffset = 9, PTable = 17, PPicture = 21;
-    constexpr int BType = 0, BOffset = 1, BPicture = 5;
     using Patch = std::function<bool(const GameFolder&)>;
     auto patch = [](const char* file, qint64 at, std::uint32_t value) {
         return [=](const GameFolder& f) { return zdata::faults::patch32(f.game(file), at, value, true); };
@@ -298,9 +299,10 @@ TEST(GameFiles, HostileFilesLeaveTheGameWhole) {
 
 TEST(GameFiles, PieceCountsAreClampedToTheTableAndAnUnknownTypeKeepsThePicture) {
     GameFolder f({GridForeground(2, 2), GridForeground(3, 1), GridForeground(1, 1)});
-    ASSERT_TRUE(zdata::faults::patch32(f.game("nobase.IDX"), 13, 9, true));       // 9 pieces, 4 points
-    ASSERT_TRUE(zdata::faults::patch32(f.game("nobase.IDX"), 25 + 13, -2, true)); // negative
-    ASSERT_TRUE(zdata::faults::patch8(f.game("nobase.IDX"), 50, 7, true));        // type 7
+    const QString covers = f.game("nobase.IDX");
+    ASSERT_TRUE(zdata::faults::patch32(covers, PPieces, 9, true));                      // 9 pieces, 4 points
+    ASSERT_TRUE(zdata::faults::patch32(covers, PictureRecordSize + PPieces, -2, true)); // negative
+    ASSERT_TRUE(zdata::faults::patch8(covers, 2 * PictureRecordSize + PType, 7, true)); // type 7
     GameData g(f.folder.dir());
     GameInfoRecord game;
     ASSERT_TRUE(g.LoadForegroundPicture(game, "GAME/", "nobase", 0));

@@ -345,7 +345,9 @@ TEST(UserLists, APartThatCannotBeReadKeepsItsBlock) {
          [](const QString& d) { return zeroFill(d + "vcl_da000.wbf"); },
          {"a", "b", "c", "d", "e"}},
         {"word index cut after B",
-         [](const QString& d) { return truncateFile(d + "vcl_da.wif", 49 + 2 * 76); },
+         [](const QString& d) {
+             return truncateFile(d + "vcl_da.wif", WordIndexHeaderSize + 2 * WordEntrySize);
+         },
          {"a", "b"}},
     };
     for (const Case& c : cases) {

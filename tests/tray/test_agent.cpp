@@ -145,7 +145,7 @@ TEST_F(Agents, TheDictionaryStartsTheAgentWhileTheSwitchIsOnAndItLivesOn) {
 
     // Closing the dictionary leaves the agent in the notification area.
     EXPECT_TRUE(platform::SendWindowRequest(QStringLiteral("TApplication"), QStringLiteral("zorvalin"),
-                                            platform::MessageRequest(0x04DE)));
+                                            platform::MessageRequest(WM_CLOSEVOCL)));
     testsupport::PrivateSession::ExpectCleanExit(dictionary);
     EXPECT_TRUE(agentAnswers(2000));
 
@@ -176,10 +176,10 @@ TEST_F(Agents, ExitFromTheAgentClosesTheRunningDictionaryWhichSavesItsNewMarks) 
         QTRY_VERIFY_WITH_TIMEOUT(!app.W->isVisible(), 30000);
         // The window saved the user lists as it closed.
         const QByteArray list = folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl"));
-        ASSERT_GT(list.size(), 1041);
-        EXPECT_TRUE(list.mid(1041).contains('\x01'));
+        ASSERT_GT(list.size(), NotepadHeaderSize);
+        EXPECT_TRUE(list.mid(NotepadHeaderSize).contains('\x01'));
     } // the program's shut-down: the user lists stay saved
     const QByteArray list = folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl"));
-    ASSERT_GT(list.size(), 1041);
-    EXPECT_TRUE(list.mid(1041).contains('\x01'));
+    ASSERT_GT(list.size(), NotepadHeaderSize);
+    EXPECT_TRUE(list.mid(NotepadHeaderSize).contains('\x01'));
 }

@@ -308,7 +308,7 @@ TEST_F(AgentForm, TheApplicationWindowAnswersTheCloseRequestAndTheCloseMessage) 
         QByteArray request;
     } cases[] = {
         {"close request", platform::RequestClose},
-        {"close message", platform::MessageRequest(0x04DE)},
+        {"close message", platform::MessageRequest(TAgentMainForm::WM_CLOSEVOCL)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
