@@ -275,12 +275,12 @@ TEST(GameFiles, HostileFilesLeaveTheGameWhole) {
              return WriteGameFiles(f.folder.dir(), {many}, {SceneBackground(8, 8, qRgb(7, 7, 7), false)});
          }},
     };
+    // The game as a good earlier picture leaves it, before each case.
+    const GameFolder good;
+    GameData earlier(good.folder.dir());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder f({GridForeground(2, 1)}, c.pictures);
-        // The game as a good earlier picture left it.
-        GameFolder good;
-        GameData earlier(good.folder.dir());
         GameInfoRecord game;
         ASSERT_TRUE(earlier.LoadForegroundPicture(game, "GAME/", "nobase", 0));
         ASSERT_TRUE(earlier.LoadBackgroundPicture(game, "GAME/", "bkbase", 0));
