@@ -44,31 +44,6 @@ const QByteArray DefaultToolbars = QByteArray::fromHex("0b000000"
                                                        "22000000"
                                                        "01");
 
-// Collects the program's log messages while it lives.
-class MessageCapture {
-public:
-    MessageCapture() : previous_(qInstallMessageHandler(&MessageCapture::handle)) { sink() = &messages; }
-    ~MessageCapture() {
-        qInstallMessageHandler(previous_);
-        sink() = nullptr;
-    }
-    int count(const QString& part) const {
-        return int(std::count_if(messages.begin(), messages.end(),
-                                 [&](const QString& m) { return m.contains(part); }));
-    }
-    QStringList messages;
-
-private:
-    static QStringList*& sink() {
-        static QStringList* s = nullptr;
-        return s;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        if (sink()) sink()->append(message);
-    }
-    QtMessageHandler previous_;
-};
-
 class Options : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -479,12 +454,12 @@ TEST_F(Options, SaveWritesOnlyChangesAndWhatTheStoreLacks) {
 
 TEST_F(Options, AWriteFailureIsLoggedOnceAndTheProgramRunsOn) {
     services.registry.failWrites = true;
-    MessageCapture log;
+    testsupport::LoggedWarnings log;
     InitOptions();
     SystemOptions.WindowPosX = 5;
     EXPECT_FALSE(SaveSettings()); // the caller learns it
     DoneOptions();
-    EXPECT_EQ(log.count("Failed to set data for"), 1) << log.messages.join('\n').toStdString();
+    EXPECT_EQ(log.lines().filter("Failed to set data for").size(), 1) << log.lines().join('\n').toStdString();
     EXPECT_EQ(SystemOptions.FirstRun, 0);
     EXPECT_EQ(SystemOptions.MainSystemDir, program());
 

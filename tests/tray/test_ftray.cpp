@@ -289,13 +289,11 @@ TEST_F(AgentForm, AFailedStartIsLoggedAndNeverShown) {
     TAgentMainForm form;
     form.FormCreate();
     QStringList messages;
-    static QStringList* sink = nullptr;
-    sink = &messages;
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& m) { sink->append(m); });
-    form.findChild<QAction*>("Open1")->trigger();
-    qInstallMessageHandler(previous);
-    sink = nullptr;
+    {
+        testsupport::LoggedWarnings log;
+        form.findChild<QAction*>("Open1")->trigger();
+        messages = log.lines();
+    }
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Cannot start \"" + dir() + "zorvalin\""))
         << messages[0].toStdString();
