@@ -11,7 +11,6 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
-#include <QThread>
 
 #include <csignal>
 
@@ -39,14 +38,8 @@ protected:
     }
 
     // Waits until the running program answers requests.
-    bool waitUntilAnswering(QProcess* p) {
-        for (int i = 0; i < 300 && p->state() == QProcess::Running; ++i) {
-            if (platform::SendWindowRequest(QStringLiteral("TApplication"), QStringLiteral("zorvalin"),
-                                            platform::RequestActivate, 500))
-                return true;
-            QThread::msleep(100);
-        }
-        return false;
+    static bool waitUntilAnswering(QProcess* p) {
+        return testsupport::PrivateSession::WaitUntilAnswering(QStringLiteral("zorvalin"), p);
     }
 
     // Every file of the program folder and the settings folder with a digest of its bytes.

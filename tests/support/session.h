@@ -2,6 +2,8 @@
 // Real program processes run in a private session: their own settings, data, runtime and home
 // folders, and a working folder that is not the program folder (as at log-in). While it lives,
 // the test process's own window requests and locks are those of the session's runtime folder.
+#include "platform/instance.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,6 +63,18 @@ public:
         EXPECT_TRUE(p->waitForStarted(10000));
         processes_.push_back(std::move(p));
         return processes_.back().get();
+    }
+
+    // Waits until the application window of program `title` answers requests, at most 30 s, or
+    // until `p` (when given) has ended.
+    static bool WaitUntilAnswering(const QString& title, QProcess* p = nullptr) {
+        for (int i = 0; i < 300 && (!p || p->state() == QProcess::Running); ++i) {
+            if (platform::SendWindowRequest(QStringLiteral("TApplication"), title, platform::RequestActivate,
+                                            500))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
     }
 
     // Waits for a program to end by itself and expects a normal exit with status 0.

@@ -61,11 +61,7 @@ protected:
     }
     static bool agentAnswers(int timeoutMs = 500) { return answers(AgentExeName, timeoutMs); }
     static bool waitUntilAnswers(const char* title, QProcess* p = nullptr) {
-        for (int i = 0; i < 300 && (!p || p->state() == QProcess::Running); ++i) {
-            if (answers(title)) return true;
-            QThread::msleep(100);
-        }
-        return false;
+        return testsupport::PrivateSession::WaitUntilAnswering(QLatin1String(title), p);
     }
     static bool waitUntilAgentAnswers(QProcess* p = nullptr) { return waitUntilAnswers(AgentExeName, p); }
     // True once no agent holds the agent's lock (the probe takes it and lets it go).
