@@ -7,6 +7,7 @@
 #include "platform/instance.h"
 #include "platform/registry.h"
 #include "platform/services.h"
+#include "tests/support/programfolder.h"
 #include "tests/support/testsupport.h"
 #include "tools/zdata/langfile_writer.h"
 #include "tray/ftray.h"
@@ -46,7 +47,7 @@ void writeRecorder(const QString& path, const QString& record) {
 
 class AgentForm : public ::testing::Test {
 protected:
-    QTemporaryDir folder; // the program folder
+    testsupport::ProgramFolder folder;
     QTemporaryDir runtime;
     platform::FakeServices services;
 
@@ -54,11 +55,12 @@ protected:
         // The agent's window answers in a runtime folder of this test only.
         savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        writeLanguage("english", 1252, {{1, "English"}, {2, "Zorvalin"}, {10, "Open"}, {11, "Exit"}});
-        writeLanguage("azeri", 1254, {{1, "Azərbaycan dili"}, {2, "Zorvalin"}, {10, "Aç"}, {11, "Çıxış"}});
-        writeLanguage("russian", 1251, {{1, "Русский"}, {10, "Открыть"}, {11, "Выход"}});
+        folder.writeLanguage("english", 1252, {{1, "English"}, {2, "Zorvalin"}, {10, "Open"}, {11, "Exit"}});
+        folder.writeLanguage("azeri", 1254,
+                             {{1, "Azərbaycan dili"}, {2, "Zorvalin"}, {10, "Aç"}, {11, "Çıxış"}});
+        folder.writeLanguage("russian", 1251, {{1, "Русский"}, {10, "Открыть"}, {11, "Выход"}});
         services.system.executable = dir() + "zorvtray";
-        writeRecorder(dir() + "zorvalin", folder.filePath("unused"));
+        writeRecorder(dir() + "zorvalin", folder.path("unused"));
 
         SystemOptions.MainSystemDir.release();
         SystemOptions.ApplicationExeFile.release();
@@ -74,12 +76,7 @@ protected:
     }
     void TearDown() override { qputenv("XDG_RUNTIME_DIR", savedRuntime_); }
 
-    QString dir() const { return folder.path() + '/'; }
-    void writeLanguage(const char* name, int codePage, const QMap<int, QString>& strings) {
-        const QByteArray bytes = zdata::buildLangFile(codePage, strings);
-        ASSERT_FALSE(bytes.isEmpty());
-        ASSERT_TRUE(testsupport::writeFile(dir() + name + ".int", bytes));
-    }
+    QString dir() const { return folder.dir(); }
     void storeLanguage(const std::optional<RegValue>& value) {
         if (value)
             services.registry.put(RegRoot::CurrentUser, SettingsPath, "InterfaceLang", value);
@@ -229,9 +226,9 @@ TEST_F(AgentForm, AMissingOrDamagedLanguageValueChangesNothingAndShowsNoMessage)
 TEST_F(AgentForm, AStoredDictionaryProgramThatIsNoExecutableGivesTheOneBesideTheAgent) {
     const QString beside = dir() + "zorvalin";
     ASSERT_TRUE(testsupport::writeFile(dir() + "plain", "not a program"));
-    QDir(folder.path()).mkpath("sub");
+    QDir(dir()).mkpath("sub");
     const QString elsewhere = dir() + "sub/zorvalin-elsewhere";
-    writeRecorder(elsewhere, folder.filePath("unused"));
+    writeRecorder(elsewhere, folder.path("unused"));
     // The agent's own folder differs from the program folder.
     services.system.executable = dir() + "sub/zorvtray";
     const QString agentDefault = dir() + "sub/zorvalin";
@@ -260,10 +257,10 @@ TEST_F(AgentForm, AStoredDictionaryProgramThatIsNoExecutableGivesTheOneBesideThe
 
 TEST_F(AgentForm, TheDictionaryProgramStartsWithItsArgumentsWholeInAFolderWithShellCharacters) {
     // The program folder's name would run commands if any of it reached a shell.
-    const QString base = folder.path() + "/Program Files $(touch INJECTED) `touch INJECTED`; 'q' \"d\" & x|y";
+    const QString base = dir() + "Program Files $(touch INJECTED) `touch INJECTED`; 'q' \"d\" & x|y";
     ASSERT_TRUE(QDir().mkpath(base));
     const QString program = base + "/zorvalin dict";
-    const QString record = folder.filePath("record");
+    const QString record = folder.path("record");
     writeRecorder(program, record);
     SystemOptions.MainSystemDir = base + '/';
     SystemOptions.ApplicationExeFile = program;
@@ -280,7 +277,7 @@ TEST_F(AgentForm, TheDictionaryProgramStartsWithItsArgumentsWholeInAFolderWithSh
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(testsupport::readFile(record), ("1\nOFF\n" + cwd + "\n").toUtf8(), 10000);
     EXPECT_FALSE(QFile::exists(base + "/INJECTED"));
-    EXPECT_FALSE(QFile::exists(folder.filePath("INJECTED")));
+    EXPECT_FALSE(QFile::exists(folder.path("INJECTED")));
     EXPECT_FALSE(QFile::exists("INJECTED"));
 }
 
