@@ -590,7 +590,8 @@ TEST_F(Window, RecaptionsInTwoInterfaceLanguages) {
     EXPECT_TRUE(app.launched.isEmpty());
     folder.writeFile(QStringLiteral("azeri.html"), "help");
     app.W->SpeedButtons[10]->click();
-    EXPECT_EQ(app.launched.size(), 1);
+    ASSERT_EQ(app.launched.size(), 1);
+    EXPECT_EQ(OpenedHelp(app.launched), QStringLiteral("azeri.html#context-1"));
 }
 
 // ---- Shut-down --------------------------------------------------------------------------------
