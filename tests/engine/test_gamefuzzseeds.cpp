@@ -12,7 +12,7 @@ using namespace gametest;
 
 namespace {
 
-using Seeds = std::vector<std::pair<QString, QByteArray>>;
+using Seeds = testsupport::FuzzSeeds;
 
 // The target's input for game files written by the writer.
 QByteArray gameFilesInput(const QVector<zdata::GameForeground>& covers,
@@ -60,22 +60,11 @@ Seeds gamePictureSeeds() {
     };
 }
 
-void checkSeeds(const char* target, const Seeds& seeds) {
-    const QString corpus =
-        QStringLiteral(ZORV_SOURCE_DIR "/fuzz/corpus/") + QLatin1String(target) + QLatin1Char('/');
-    const bool rewrite = qEnvironmentVariableIsSet("ZORV_WRITE_FUZZ_SEEDS");
-    for (const auto& [name, bytes] : seeds) {
-        SCOPED_TRACE(name.toStdString());
-        if (rewrite) {
-            ASSERT_TRUE(testsupport::writeFile(corpus + name, bytes));
-        }
-        EXPECT_TRUE(testsupport::readFile(corpus + name) == bytes) << "stale seed; see the comment above";
-    }
-}
-
 } // namespace
 
 TEST(GameFuzzSeeds, SavedSeedsMatchTheWriter) {
-    checkSeeds("gamefiles", gameFilesSeeds());
-    checkSeeds("gamepicture", gamePictureSeeds());
+    testsupport::ExpectSavedFuzzSeeds(QStringLiteral(ZORV_SOURCE_DIR "/fuzz/corpus/gamefiles/"),
+                                      gameFilesSeeds());
+    testsupport::ExpectSavedFuzzSeeds(QStringLiteral(ZORV_SOURCE_DIR "/fuzz/corpus/gamepicture/"),
+                                      gamePictureSeeds());
 }

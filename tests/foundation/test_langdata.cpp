@@ -528,7 +528,7 @@ TEST_F(LangData, CompiledSourceLoads) {
 // The seed corpus of the language-file fuzz target, written by the writer. The test fails
 // when the saved seeds no longer match what the writer makes; to rewrite them run
 //   ZORV_WRITE_FUZZ_SEEDS=1 foundation_tests --gtest_filter=LangFileFuzzSeeds.*
-std::vector<std::pair<QString, QByteArray>> langFileSeeds() {
+testsupport::FuzzSeeds langFileSeeds() {
     const QByteArray russian = langFile(1251, russianStrings);
     QByteArray codePageZero = russian;
     bytes::putLe32(codePageZero.data() + 16, 0);
@@ -554,15 +554,8 @@ std::vector<std::pair<QString, QByteArray>> langFileSeeds() {
 }
 
 TEST(LangFileFuzzSeeds, SavedSeedsMatchTheWriter) {
-    const QString corpus = QStringLiteral(ZORV_SOURCE_DIR "/fuzz/corpus/langfile/");
-    const bool rewrite = qEnvironmentVariableIsSet("ZORV_WRITE_FUZZ_SEEDS");
-    for (const auto& [name, bytes] : langFileSeeds()) {
-        SCOPED_TRACE(name.toStdString());
-        if (rewrite) {
-            ASSERT_TRUE(testsupport::writeFile(corpus + name, bytes));
-        }
-        EXPECT_TRUE(testsupport::readFile(corpus + name) == bytes) << "stale seed; see the comment above";
-    }
+    testsupport::ExpectSavedFuzzSeeds(QStringLiteral(ZORV_SOURCE_DIR "/fuzz/corpus/langfile/"),
+                                      langFileSeeds());
 }
 
 } // namespace

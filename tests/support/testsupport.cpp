@@ -30,6 +30,17 @@ QByteArray hex(const char* text) {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
 
+void ExpectSavedFuzzSeeds(const QString& corpus, const FuzzSeeds& seeds) {
+    const bool rewrite = qEnvironmentVariableIsSet("ZORV_WRITE_FUZZ_SEEDS");
+    for (const auto& [name, bytes] : seeds) {
+        SCOPED_TRACE(name.toStdString());
+        if (rewrite) {
+            ASSERT_TRUE(writeFile(corpus + name, bytes));
+        }
+        EXPECT_TRUE(readFile(corpus + name) == bytes) << "stale seed; see the comment of the test";
+    }
+}
+
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
     oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     getrlimit(RLIMIT_FSIZE, &old_);

@@ -8,6 +8,9 @@
 #include <linux/capability.h>
 #include <sys/resource.h>
 
+#include <utility>
+#include <vector>
+
 namespace testsupport {
 
 // Whole file as bytes; empty when it cannot be read.
@@ -16,6 +19,12 @@ QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& data);
 // Bytes from a hex text with optional spaces: "c6 6c 69".
 QByteArray hex(const char* text);
+
+// The seeds of a fuzz target, file name and bytes, as the data writer makes them.
+using FuzzSeeds = std::vector<std::pair<QString, QByteArray>>;
+// Expects each seed saved as it is in the corpus folder `corpus` (ending in "/"), so that a seed
+// the writer no longer makes fails. With ZORV_WRITE_FUZZ_SEEDS set, saves them there first.
+void ExpectSavedFuzzSeeds(const QString& corpus, const FuzzSeeds& seeds);
 
 // While it lives, no file this process writes may grow past `bytes`: a write beyond fails the way
 // a full disk makes it fail (also for root, unlike permissions), without the signal that would
