@@ -15,6 +15,7 @@
 #include "app/frmredt.h"
 #include "app/tntedit.h"
 #include "articleview/ArticleView.h"
+#include "bench/benchwindow.h"
 #include "engine/vocldata.h"
 #include "foundation/bytes.h"
 #include "foundation/codepages.h"
@@ -112,19 +113,6 @@ bool writeBig() {
     return wif.write(bytes) == bytes.size();
 }
 
-void resetSettings(const QString& folder, int dictionary) {
-    SystemOptions.MainSystemDir.release();
-    SystemOptions = OptionsRecord{};
-    SystemOptions.MainSystemDir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    SystemOptions.DisplayIconOnTaskBar = false;
-    SystemOptions.SynchronizeLayout = false;
-    SystemOptions.CurrentLangGroup = dictionary;
-    SystemOptions.WindowPosX = 0;
-    SystemOptions.WindowPosY = 0;
-    SystemOptions.WindowWidth = 800;
-    SystemOptions.WindowHeight = 600;
-}
-
 // Counts paints of a widget.
 class PaintCounter : public QObject {
 public:
@@ -142,11 +130,9 @@ struct StartTimes {
 };
 
 // Creates and shows the window of a started engine and waits for the first paint of the word
-// list and the entry pane; the entries loaded. The splash window, which stays up for a set time
-// by design, is left out: what is timed is the work.
+// list and the entry pane; the entries loaded.
 qint64 showToFirstPaint(Vocabulary& v, TZorvalinAzeriDictionaries& w) {
-    w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
-    w.ShowTitle = nullptr;
+    quietWindow(w);
     PaintCounter grid, view;
     w.Grid()->viewport()->installEventFilter(&grid);
     w.Frame21->ArticleView1->viewport()->installEventFilter(&view);
@@ -262,8 +248,7 @@ void timeKeystrokes() {
     Vocabulary v(SystemOptions.MainSystemDir);
     v.StartUp();
     TZorvalinAzeriDictionaries w(v);
-    w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
-    w.ShowTitle = nullptr;
+    quietWindow(w);
     w.FormCreate();
     w.show();
     QApplication::processEvents();

@@ -13,6 +13,7 @@
 #include "app/idx_thrd.h"
 #include "app/tntedit.h"
 #include "articleview/ArticleView.h"
+#include "bench/benchwindow.h"
 #include "engine/indexrecords.h"
 #include "engine/vocldata.h"
 #include "foundation/options.h"
@@ -77,24 +78,13 @@ bool writeSynthetic(const QString& dir, qint64 entries, int articleBytes) {
     return true;
 }
 
-void resetSettings(const QString& folder) {
-    SystemOptions.MainSystemDir.release();
-    SystemOptions = OptionsRecord{};
-    SystemOptions.MainSystemDir = folder;
-    SystemOptions.DisplayIconOnTaskBar = false;
-    SystemOptions.SynchronizeLayout = false;
-    SystemOptions.CurrentLangGroup = 1;
-    SystemOptions.WindowWidth = 800;
-    SystemOptions.WindowHeight = 600;
-}
-
 // The engine and the main window over a program folder, shown; closed as the program closes.
 struct OpenWindow {
     explicit OpenWindow(const QString& folder) : v(folder) {
-        resetSettings(folder);
+        resetSettings(folder, 1);
         v.StartUp();
         w = std::make_unique<TZorvalinAzeriDictionaries>(v);
-        w->Launch = [](const QString&, const QStringList&, const QString&) { return false; };
+        quietWindow(*w);
         w->FormCreate();
         w->show();
         QApplication::processEvents();
@@ -289,7 +279,7 @@ int main(int argc, char** argv) {
     if (!writeSynthetic(big, 200'000, 500)) return 1;
     QDir(big + QStringLiteral("DICT/INDEX")).removeRecursively();
     QDir(big).mkpath(QStringLiteral("DICT/INDEX"));
-    resetSettings(big);
+    resetSettings(big, 1);
     {
         Vocabulary v(big);
         v.StartUp();
