@@ -305,8 +305,9 @@ TEST_F(WindowTest, TheNormalPlaceOfAWindowClosedFullScreenOrMaximisedDoesNotCree
             app.W->showFullScreen();
         else
             app.W->showMaximized();
-        QTRY_VERIFY(fullScreen ? app.W->isFullScreen() : app.W->isMaximized());
-        QTRY_VERIFY(app.W->width() > 500); // the platform has placed it
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return fullScreen ? app.W->isFullScreen() : app.W->isMaximized(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.W->width() > 500; })); // the platform has placed it
         app.W->FormDestroy();
         EXPECT_EQ(SystemOptions.WindowPosX, 30);
         EXPECT_EQ(SystemOptions.WindowPosY, 40);

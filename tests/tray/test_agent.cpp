@@ -169,7 +169,7 @@ TEST_F(Agents, ExitFromTheAgentClosesTheRunningDictionaryWhichSavesItsNewMarks) 
         agent.FormCreate();
         agent.findChild<QAction*>(QStringLiteral("Exit1"))->trigger();
         EXPECT_EQ(agentClosed.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!app.W->isVisible(), 30000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app.W->isVisible(); }, 30000));
         // The window saved the user lists as it closed.
         const QByteArray list = folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl"));
         ASSERT_GT(list.size(), NotepadHeaderSize);

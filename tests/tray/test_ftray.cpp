@@ -268,14 +268,19 @@ TEST_F(AgentForm, TheDictionaryProgramStartsWithItsArgumentsWholeInAFolderWithSh
     TAgentMainForm form; // the real launcher
     form.FormCreate();
     const QString cwd = QDir(base).canonicalPath();
+    // What the started program recorded, once it has written it whole.
+    auto recorded = [&record](const QByteArray& expected) {
+        (void)QTest::qWaitFor([&] { return testsupport::readFile(record) == expected; }, 10000);
+        return testsupport::readFile(record);
+    };
     form.findChild<QAction*>("Open1")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::readFile(record), ("0\n" + cwd + "\n").toUtf8(), 10000);
+    const QByteArray opened = ("0\n" + cwd + "\n").toUtf8();
+    EXPECT_EQ(recorded(opened), opened);
     QFile::remove(record);
 
     form.findChild<QAction*>("Exit1")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::readFile(record), ("1\nOFF\n" + cwd + "\n").toUtf8(), 10000);
+    const QByteArray exited = ("1\nOFF\n" + cwd + "\n").toUtf8();
+    EXPECT_EQ(recorded(exited), exited);
     EXPECT_FALSE(QFile::exists(base + "/INJECTED"));
     EXPECT_FALSE(QFile::exists(folder.path("INJECTED")));
     EXPECT_FALSE(QFile::exists("INJECTED"));
@@ -318,12 +323,14 @@ TEST_F(AgentForm, TheApplicationWindowAnswersTheCloseRequestAndTheCloseMessage) 
         for (const QByteArray& other :
              {QByteArray(platform::RequestActivate), platform::MessageRequest(0x04DD)}) {
             auto answered = send(other);
-            QTRY_VERIFY(answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
             EXPECT_TRUE(answered.get());
             EXPECT_EQ(closed.count(), 0);
         }
         auto answered = send(c.request);
-        QTRY_VERIFY(answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         EXPECT_TRUE(answered.get());
         EXPECT_EQ(closed.count(), 1);
     }
@@ -378,7 +385,8 @@ TEST_F(AgentForm, ALanguageStoredInTheSettingsFolderReachesTheMenuWithoutAClick)
         auto key = writer.openKey(RegRoot::CurrentUser, SettingsPath, true);
         key->setValue("InterfaceLang", RegValue::number(0));
         ASSERT_TRUE(key->flush());
-        QTRY_COMPARE_WITH_TIMEOUT(agent.item("Open1")->text(), QStringLiteral("Aç"), 10000);
+        (void)QTest::qWaitFor([&] { return agent.item("Open1")->text() == QStringLiteral("Aç"); }, 10000);
+        EXPECT_EQ(agent.item("Open1")->text(), QStringLiteral("Aç"));
         EXPECT_EQ(agent.item("Exit1")->text(), QStringLiteral("Çıxış"));
     }
     platform::Services::setRegistry(&services.registry);
