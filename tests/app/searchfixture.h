@@ -10,7 +10,6 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -155,13 +154,7 @@ inline QStringList rows(App& app) {
 
 // Lets the event loop run until `done` holds (at most `ms`): waits for a worker, never for a timer.
 inline bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QTest::qWait(1);
-    }
-    return true;
+    return QTest::qWaitFor(done, ms);
 }
 
 // Runs the slot of a timer now.
