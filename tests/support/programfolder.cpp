@@ -1,5 +1,6 @@
 #include "tests/support/programfolder.h"
 
+#include "tests/support/testsupport.h"
 #include "tools/zdata/langfile_writer.h"
 
 #include <QDir>
@@ -52,8 +53,7 @@ void ProgramFolder::writeFile(const QString& relative, const QByteArray& bytes) 
 }
 
 QByteArray ProgramFolder::readFile(const QString& relative) const {
-    QFile f(path(relative));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return testsupport::readFile(path(relative));
 }
 
 } // namespace testsupport
