@@ -43,12 +43,9 @@ namespace platform {
 class WindowEndpoint;
 }
 
-// The window message another instance sends to close this one.
-inline constexpr int WM_CLOSEVOCL = 0x04DE;
 // The product's web page.
 inline constexpr char ProductWebAddress[] = "https://zorvalin.az/";
-// Where the window's class and the program's application window are reached from outside.
-inline constexpr char ApplicationClassName[] = "TApplication";
+// The main window's class, as other programs name it.
 inline constexpr char MainWindowClassName[] = "TZorvalinAzeriDictionaries";
 
 // A row of buttons placed by coordinates, as on a control bar.

@@ -19,11 +19,6 @@ class WindowEndpoint;
 class TAgentMainForm : public QWidget {
     Q_OBJECT
 public:
-    // The agent's application window as the dictionary program reaches it: the class, and the
-    // message that closes the main form. Its title is the executable's name, AgentExeName.
-    static constexpr char ApplicationClassName[] = "TApplication";
-    static constexpr int WM_CLOSEVOCL = 0x04DE;
-
     explicit TAgentMainForm(QWidget* parent = nullptr);
     ~TAgentMainForm() override;
 

@@ -127,7 +127,7 @@ TEST_F(Help, EveryContextTheWindowAsksForHasATopic) {
         if (const int c = o->property("HelpContext").toInt()) asked.insert(c);
     for (QAction* a : app.W->findChildren<QAction*>())
         if (const int c = a->property("HelpContext").toInt()) asked.insert(c);
-    // The later windows: search 16, indexing 17, game 18, options 19 and its parts list 22.
+    // The other windows: search 16, indexing 17, game 18, options 19 and its parts list 22.
     for (int later : {16, 17, 18, 19, 22})
         asked.insert(later);
     EXPECT_GE(asked.size(), 15);

@@ -308,7 +308,7 @@ TEST_F(AgentForm, TheApplicationWindowAnswersTheCloseRequestAndTheCloseMessage) 
         QByteArray request;
     } cases[] = {
         {"close request", platform::RequestClose},
-        {"close message", platform::MessageRequest(TAgentMainForm::WM_CLOSEVOCL)},
+        {"close message", platform::MessageRequest(WM_CLOSEVOCL)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
