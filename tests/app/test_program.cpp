@@ -1,9 +1,11 @@
 // Real dictionary program processes over a program folder written by the data writer, each run
-// with private settings, data and runtime folders: a second start activates the first and
-// leaves without writing; "OFF" closes the first, which saves its user lists; a quit signal
-// runs the normal shut-down, and never waits on a question about a list it cannot save.
+// with private settings, data and runtime folders: a second start, however many came before
+// it, activates the first and leaves without writing; "OFF" closes the first, which saves its
+// user lists; a quit signal runs the normal shut-down, and never waits on a question about a
+// list it cannot save.
 #include "appfixture.h"
 
+#include "app/program.h"
 #include "platform/instance.h"
 #include "platform/registry.h"
 #include "tests/support/session.h"
@@ -77,6 +79,9 @@ TEST_F(Programs, ASecondStartActivatesTheFirstAndLeavesWithoutWriting) {
     ASSERT_TRUE(waitUntilAnswering(first));
     const auto before = snapshot();
 
+    // However many starts come while it runs, each finds it: none may use up the lock.
+    for (int start = 0; start < 120; ++start)
+        ASSERT_TRUE(platform::InstanceLock(QLatin1String(InstanceSemaphoreName)).AlreadyExisted()) << start;
     QProcess* second = start({});
     ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);

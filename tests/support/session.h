@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@
 
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -77,6 +80,40 @@ public:
         return false;
     }
 
+    // The processes of this user that have `path` open, as the holder of a lock file does.
+    static QList<qint64> ProcessesWithOpen(const QString& path) {
+        QList<qint64> out;
+        const QByteArray wanted = QFile::encodeName(path);
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool isPid = false;
+            const qint64 number = pid.toLongLong(&isPid);
+            if (!isPid) continue;
+            for (const QByteArray& target : openFiles(number)) {
+                if (target != wanted) continue;
+                out << number;
+                break;
+            }
+        }
+        return out;
+    }
+
+    // The names of the local sockets that process `pid` has bound (listening ones included);
+    // names in the abstract namespace begin with '@'.
+    static QStringList BoundSocketNames(qint64 pid) {
+        QSet<QByteArray> inodes;
+        for (const QByteArray& target : openFiles(pid))
+            if (target.startsWith("socket:[") && target.endsWith(']')) inodes << target.mid(8).chopped(1);
+        QFile table(QStringLiteral("/proc/net/unix"));
+        if (!table.open(QIODevice::ReadOnly)) return {};
+        QStringList names;
+        // Num RefCount Protocol Flags Type St Inode Path
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 8 && inodes.contains(fields.at(6))) names << QFile::decodeName(fields.at(7));
+        }
+        return names;
+    }
+
     // Waits for a program to end by itself and expects a normal exit with status 0.
     static void ExpectCleanExit(QProcess* p) {
         ASSERT_TRUE(p->waitForFinished(30000));
@@ -85,6 +122,19 @@ public:
     }
 
 private:
+    // What the open file descriptors of process `pid` name.
+    static QList<QByteArray> openFiles(qint64 pid) {
+        QList<QByteArray> out;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+            char target[4096];
+            const ssize_t size =
+                ::readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), target, sizeof target);
+            if (size > 0) out << QByteArray(target, size);
+        }
+        return out;
+    }
+
     QTemporaryDir root_;
     QByteArray savedRuntime_;
     std::vector<std::unique_ptr<QProcess>> processes_;

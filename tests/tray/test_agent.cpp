@@ -1,8 +1,8 @@
 // Real agent processes, each run with private settings, data and runtime folders: a second agent
 // and an agent switched off leave at once without writing; the dictionary program starts the
-// agent and its close request ends it, and the agent then writes nothing it did not change; a
-// killed agent leaves no lock behind; Exit closes a running dictionary, which keeps its new
-// list marks.
+// agent and its close request ends it, and the agent then writes nothing it did not change; both
+// answer on socket files of the runtime folder, none in the abstract namespace; a killed agent
+// leaves no lock behind; Exit closes a running dictionary, which keeps its new list marks.
 #include "app/program.h"
 #include "tests/app/appfixture.h"
 #include "tests/support/session.h"
@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -85,6 +86,9 @@ TEST_F(Agents, ASecondAgentLeavesAtOnceAndTheDictionarysCloseRequestEndsTheFirst
     ASSERT_TRUE(waitUntilAgentAnswers(first));
     const QByteArray before = settingsBytes();
 
+    // However many starts come while it runs, each finds it: none may use up the lock.
+    for (int start = 0; start < 120; ++start)
+        ASSERT_TRUE(platform::InstanceLock(QLatin1String(AgentSemaphoreName)).AlreadyExisted()) << start;
     QProcess* second = startAgent();
     testsupport::PrivateSession::ExpectCleanExit(second);
     EXPECT_EQ(first->state(), QProcess::Running);
@@ -138,6 +142,22 @@ TEST_F(Agents, TheDictionaryStartsTheAgentWhileTheSwitchIsOnAndItLivesOn) {
     QProcess* dictionary = session.start(QStringLiteral(ZORVALIN_EXE));
     ASSERT_TRUE(waitUntilAgentAnswers());
     ASSERT_TRUE(waitUntilAnswers(DictionaryExeName, dictionary));
+
+    // One process holds each lock, and answers on a socket file of the session's runtime folder;
+    // neither has a name in the abstract namespace, where any user could have taken it first.
+    for (const auto& [lock, title] :
+         {std::pair{InstanceSemaphoreName, DictionaryExeName}, std::pair{AgentSemaphoreName, AgentExeName}}) {
+        SCOPED_TRACE(title);
+        const QList<qint64> holders =
+            testsupport::PrivateSession::ProcessesWithOpen(platform::InstanceLockPath(QLatin1String(lock)));
+        ASSERT_EQ(holders.size(), 1);
+        const QStringList bound = testsupport::PrivateSession::BoundSocketNames(holders.first());
+        const QString endpoint =
+            platform::WindowEndpointPath(QStringLiteral("TApplication"), QLatin1String(title));
+        EXPECT_EQ(QFileInfo(endpoint).absolutePath(), session.path("runtime"));
+        EXPECT_TRUE(bound.contains(endpoint)) << bound.join(' ').toStdString();
+        EXPECT_TRUE(bound.filter(QRegularExpression("^@")).isEmpty()) << bound.join(' ').toStdString();
+    }
 
     // Closing the dictionary leaves the agent in the notification area.
     EXPECT_TRUE(platform::SendWindowRequest(QStringLiteral("TApplication"), QStringLiteral("zorvalin"),

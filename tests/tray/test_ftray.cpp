@@ -54,6 +54,7 @@ protected:
     void SetUp() override {
         // The agent's window answers in a runtime folder of this test only.
         savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         folder.writeLanguage("english", 1252, {{1, "English"}, {2, "Zorvalin"}, {10, "Open"}, {11, "Exit"}});
         folder.writeLanguage("azeri", 1254,
