@@ -22,7 +22,6 @@
 #include "engine/gamedata.h"
 #include "engine/vocldata.h"
 #include "foundation/AlphaCnv.h"
-#include "foundation/RecFiles.h"
 #include "foundation/codepages.h"
 #include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
@@ -768,6 +767,9 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
         if (ShowTitle) ShowTitle(*TitleForm);
     }
 
+    // A stored dictionary that the chooser cannot offer (damaged, or gone) is still the user's
+    // choice: the first one offered only stands in for it until the user picks one.
+    standIn_ = chooserIndex(V.CurrentDictionary()) < 0;
     if (!ChooserDictionaries.empty()) {
         DictGroupsCB->setCurrentIndex(std::max(chooserIndex(V.CurrentDictionary()), 0));
         ComboBox1Change();
@@ -796,8 +798,9 @@ void TZorvalinAzeriDictionaries::StartAnswering() {
 
 void TZorvalinAzeriDictionaries::ReportUnreadableFiles() {
     QStringList lines;
+    // Installed dictionaries and damaged ones that the chooser cannot offer: the files of a
+    // dictionary that is not installed are never unreadable.
     for (int n = 1; n <= V.DictionaryCount && n <= MaxDictionaries; ++n) {
-        if (!V.AvailableDictionaries.contains(n)) continue;
         const QString name = LangString(220 + n);
         for (const QString& path : V.UnreadableFiles(n)) {
             const QString key = QString::number(n) + QLatin1Char('|') + path;
@@ -825,7 +828,10 @@ void TZorvalinAzeriDictionaries::ActivateFromOutside() {
 }
 
 void TZorvalinAzeriDictionaries::closeEvent(QCloseEvent* event) {
-    if (!SaveListsBeforeClose(V, this)) {
+    // What the close keeps is taken now, so that a file that cannot be written is told while the
+    // window can still stay open.
+    SetSystemOptions();
+    if (!SaveUserDataBeforeClose(V, this)) {
         event->ignore();
         return;
     }
@@ -904,7 +910,8 @@ void TZorvalinAzeriDictionaries::SetSystemOptions() {
     if (SystemOptions.AutoSaveState) {
         SystemOptions.ToolbarsCoords[0] = {ToolBar1->x(), ToolBar1->y(), !ToolBar1->isHidden()};
         SystemOptions.ToolbarsCoords[1] = {ToolBar2->x(), ToolBar2->y(), !ToolBar2->isHidden()};
-        SystemOptions.CurrentLangGroup = V.CurrentDictionary();
+        // A stand-in keeps the stored dictionary the user's choice.
+        if (!standIn_) SystemOptions.CurrentLangGroup = V.CurrentDictionary();
         SystemOptions.CurrentItemIndex = Grid()->Row();
         SystemOptions.CurrentBoxWord = TntEdit1->text();
         SystemOptions.CurrentBoxWordLen = std::int32_t(TntEdit1->text().size());
@@ -1137,6 +1144,7 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
     if (index < 0 || size_t(index) >= ChooserDictionaries.size()) return;
     const int d = ChooserDictionaries[size_t(index)];
     V.SetCurrentDictionary(d);
+    if (!FormCreating) standIn_ = false; // the user's choice
     DictionaryDescriptor& desc = V.Dictionaries[size_t(d)];
     if (desc.Loaded == 0) {
         V.LoadDictionary(d, desc.EnabledParts);
@@ -1260,21 +1268,11 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
 void TZorvalinAzeriDictionaries::SpeedButton8Click() {
     const QString file = chooseListFile(true);
     if (file.isEmpty()) return;
-    const int d = V.CurrentDictionary();
-    // The game list and the search results are saved as a user list of their own marks; entries
-    // without a mark are written as 0.
-    const int list =
-        V.ListMode() == lmGameList || V.ListMode() == lmSearchList ? int(V.ListMode()) : int(lmUserList);
-    const NotepadARRAY* held = V.ListMarks(list, d);
-    if (!held) return;
-    NotepadARRAY marks = *held;
-    marks.resize(size_t(V.EntryCounts(d)), 0);
+    // The list shown; over the full list, the user list.
+    const int list = V.ListMode() == lmFull ? int(lmUserList) : int(V.ListMode());
     QString reason;
-    const bool saved = list == lmUserList
-                           ? V.SaveNotepad(d, marks, file, &reason)
-                           : WriteWholeFile(BuildNotepadBytes(d, *V.Tables(d), marks, NotepadBlocks{}),
-                                            WritablePath(file), &reason) >= 0;
-    if (!saved) UserDialogs::current().showMessage(this, ListNotSavedText(file, reason));
+    if (!V.SaveListAs(list, V.CurrentDictionary(), file, &reason))
+        UserDialogs::current().showMessage(this, ListNotSavedText(file, reason));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -124,8 +124,8 @@ public:
     void FormDestroy();
     // Starts answering other instances (activation and the close message).
     void StartAnswering();
-    // Tells the user, once per dictionary and file, which files of the installed dictionaries
-    // the loads so far could not read (a message box that does not block); the program goes on.
+    // Tells the user, once per dictionary and file, which files of the dictionaries the loads so
+    // far could not read or use (a message box that does not block); the program goes on.
     void ReportUnreadableFiles();
     void RestoreSystemOptions();
     void SetSystemOptions();
@@ -253,7 +253,8 @@ public:
     TDrawGrid* Grid() const;
 
 protected:
-    // Saves the user lists first; a list that cannot be saved may keep the window open.
+    // Saves the user lists, the settings and the descriptors first; one that cannot be saved
+    // may keep the window open.
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -291,6 +292,9 @@ private:
 
     std::unique_ptr<platform::WindowEndpoint> endpoint_;
     QSet<QString> reportedFiles_; // "dictionary|path" already told
+    // The dictionary shown stands in for the stored one, which the chooser cannot offer: the
+    // stored one stays the user's choice until the user picks another.
+    bool standIn_ = false;
     std::unique_ptr<GameData> games_;
     std::unique_ptr<TGameForm> GameForm;
     // Where the frame stood when the window was last in the normal state: a maximised window's

@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "engine/vocldata.h"
 #include "foundation/langdata.h"
+#include "foundation/options.h"
 #include "foundation/startup.h"
 
 #include <QStringList>
@@ -14,23 +15,40 @@ QString failureLines(const QString& path, const QString& reason, const QString& 
     return (name.isEmpty() ? path : name + QStringLiteral(": ") + path) + QLatin1Char('\n') + reason;
 }
 
+// A part of the question: what could not be saved, each file with its reason, and what closing
+// now loses.
+QString section(int heading, const QStringList& lines, int consequence) {
+    return LangString(heading) + QStringLiteral("\n\n") + lines.join(QStringLiteral("\n\n")) +
+           QStringLiteral("\n\n") + LangString(consequence);
+}
+
 } // namespace
 
 QString ListNotSavedText(const QString& path, const QString& reason) {
     return LangString(161) + QStringLiteral("\n\n") + failureLines(path, reason);
 }
 
-bool SaveListsBeforeClose(Vocabulary& v, QWidget* owner) {
+bool SaveUserDataBeforeClose(Vocabulary& v, QWidget* owner) {
     for (;;) {
         const std::vector<Vocabulary::NotepadFailure> failures = v.SaveUserLists();
-        if (failures.empty() || QuitRequested()) return true;
-        QStringList lines;
+        QStringList lists;
         for (const Vocabulary::NotepadFailure& f : failures)
-            lines << failureLines(f.Path, f.Reason, LangString(220 + f.Dictionary));
-        const QString text = LangString(161) + QStringLiteral("\n\n") + lines.join(QStringLiteral("\n\n")) +
-                             QStringLiteral("\n\n") + LangString(162);
-        const QMessageBox::StandardButton answer =
-            UserDialogs::current().askRetryDiscardCancel(owner, LangString(3), text);
+            lists << failureLines(f.Path, f.Reason, LangString(220 + f.Dictionary));
+        QStringList settings;
+        if (!SaveSettings()) {
+            const SettingsFailure f = LastSettingsFailure();
+            settings << failureLines(f.File, f.Reason);
+        }
+        // Outside a program folder the descriptors have no file of their own to lose.
+        if (QString reason; IsProgramFolder(v.MainSystemDir) && !v.WriteDescriptors(&reason))
+            settings << failureLines(v.DescriptorsPath(), reason);
+        if ((lists.isEmpty() && settings.isEmpty()) || QuitRequested()) return true;
+
+        QStringList sections;
+        if (!lists.isEmpty()) sections << section(161, lists, 162);
+        if (!settings.isEmpty()) sections << section(166, settings, 167);
+        const QMessageBox::StandardButton answer = UserDialogs::current().askRetryDiscardCancel(
+            owner, LangString(3), sections.join(QStringLiteral("\n\n")));
         // A quit signal that comes while the question is shown ends it unanswered: the close goes on.
         if (QuitRequested()) return true;
         if (answer == QMessageBox::Retry) continue;

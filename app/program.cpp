@@ -74,6 +74,7 @@ int ZorvalinMain(int argc, char** argv) {
     {
         Vocabulary vocabulary(SystemOptions.MainSystemDir);
         vocabulary.StartUp();
+        vocabulary.RemoveStaleSaves(); // this instance is the only one: what a save left is stale
         InstallSoundButtons(vocabulary);
         {
             TZorvalinAzeriDictionaries window(vocabulary);

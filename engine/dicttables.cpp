@@ -307,6 +307,38 @@ const DictionaryTablesPtr& EmptyTables() {
     return empty;
 }
 
+namespace {
+
+// Takes the parts in `parts` out of the tables: their headers and entries; the part positions
+// and the ordinal lists of the others are made anew. Only a damaged dictionary needs it.
+void dropParts(DictionaryTables& t, const BitSet256& parts) {
+    size_t k = 0;
+    for (size_t i = 0; i < t.Entries.size(); ++i)
+        if (!parts.contains(t.Entries[i].PartId())) t.Entries[k++] = t.Entries[i];
+    t.Entries.resize(k);
+    std::vector<SubVoclHeader> headers;
+    t.PartIndexMap.fill(255);
+    for (const SubVoclHeader& h : t.PartHeaders) {
+        if (parts.contains(h.PartId())) continue;
+        headers.push_back(h);
+        t.PartIndexMap[h.PartId()] = std::uint8_t(headers.size() - 1);
+    }
+    t.PartHeaders = std::move(headers);
+    t.PartEntryLists.assign(t.PartHeaders.size(), {});
+    for (size_t pos = 0; pos < t.PartHeaders.size(); ++pos)
+        t.PartEntryLists[pos].assign(size_t(t.partEntryCount(int(pos))), -1);
+    std::vector<std::int32_t> fill(t.PartHeaders.size(), 0);
+    for (size_t i = 0; i < t.Entries.size(); ++i) {
+        const int pos = t.partPosition(t.Entries[i].PartId());
+        auto& list = t.PartEntryLists[size_t(pos)];
+        std::int32_t& f = fill[size_t(pos)];
+        if (size_t(f) < list.size()) list[size_t(f)] = std::int32_t(i);
+        ++f;
+    }
+}
+
+} // namespace
+
 TablesResult
 ReadDictionaryTables(QIODevice& wif,
                      const std::function<bool(int partId, SubVoclHeader& header)>& readPartHeader,
@@ -324,6 +356,7 @@ ReadDictionaryTables(QIODevice& wif,
     }
     const WordIndexHeader header = WordIndexHeader::fromBytes(headerBytes);
     t->WordIndexRecords = n;
+    result.ListedParts = header.PartSet;
 
     // Part headers in ascending part id. A header that names another id than its file is as
     // unreadable as a missing one (a zero-filled file names part 0): its part is not loaded.
@@ -356,6 +389,10 @@ ReadDictionaryTables(QIODevice& wif,
 
     // Keep the entries of the switched-on parts that have a header, in file order, compacting
     // in place: each piece is read to where the kept entries end, over the dropped ones before it.
+    // Every entry is counted for its part, and where its article ends, whether it is kept or not:
+    // what the part headers and part files are checked against.
+    std::array<qint64, 256>& perPart = result.WordIndexEntries;
+    std::array<qint64, 256>& articlesEnd = result.ArticlesEnd;
     std::vector<std::int32_t> fill(t->PartHeaders.size(), 0);
     qint64 kept = 0;
     qint64 shift = 0; // table index minus file index of the piece in hand
@@ -370,6 +407,9 @@ ReadDictionaryTables(QIODevice& wif,
         }
         const WordEntry& e = t->Entries[size_t(i + shift)];
         const int partId = e.PartId();
+        ++perPart[size_t(partId)];
+        const qint64 end = qint64(e.ArticleOffset()) + e.ArticleLength();
+        if (end > articlesEnd[size_t(partId)]) articlesEnd[size_t(partId)] = end;
         if (!enabledParts.contains(partId)) continue;
         const int pos = t->partPosition(partId);
         if (pos < 0) continue;
@@ -381,7 +421,17 @@ ReadDictionaryTables(QIODevice& wif,
         ++kept;
     }
     t->Entries.resize(size_t(kept));
-    if (kept != n) t->Entries.shrink_to_fit();
+
+    // Each part header must count the entries the word index gives its part.
+    BitSet256 refused;
+    for (const SubVoclHeader& h : t->PartHeaders) {
+        const PartDisagreement d{h.PartId(), h.EntryCount(), perPart[h.PartId()]};
+        if (d.HeaderCount == d.WordIndexCount) continue;
+        result.Disagreements.push_back(d);
+        if (d.refused()) refused.insert(d.PartId);
+    }
+    if (!refused.empty()) dropParts(*t, refused);
+    if (size_t(t->EntryCount()) != size_t(n)) t->Entries.shrink_to_fit();
     result.status = TablesStatus::Loaded;
     return result;
 }

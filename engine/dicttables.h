@@ -255,15 +255,37 @@ enum class TablesStatus {
     Loaded,
 };
 
+// A part whose header does not agree with the word index: the entries its header counts and
+// the entries the word index gives the part.
+struct PartDisagreement {
+    int PartId = 0;
+    qint64 HeaderCount = 0;
+    qint64 WordIndexCount = 0;
+    // A header that counts fewer entries than the word index gives its part (a zero-filled one
+    // counts none) is refused: its part is not loaded. One that counts more is kept: the word
+    // index lacks entries of the part (it was cut short).
+    bool refused() const { return HeaderCount < WordIndexCount; }
+};
+
 struct TablesResult {
     std::shared_ptr<DictionaryTables> tables;
     TablesStatus status = TablesStatus::NoHeader;
+    // Filled for a load that read the entries (Loaded): per part id, the entries the word index
+    // gives the part, and where the furthest of their articles ends, counted from the end of the
+    // part header (so a part file needs SubVoclHeaderSize + ArticlesEnd bytes).
+    std::array<qint64, 256> WordIndexEntries{};
+    std::array<qint64, 256> ArticlesEnd{};
+    // The parts the word index header lists (read whenever the header was).
+    BitSet256 ListedParts;
+    // The parts whose headers disagree with the word index, in ascending part id.
+    std::vector<PartDisagreement> Disagreements;
 };
 
 // Reads a word index from `wif` (positioned anywhere; size from the device) and the part headers
 // through `readPartHeader` (part id -> header bytes; false when the part file cannot be read),
-// keeping the entries of the parts in `enabledParts`. A part whose header cannot be read, or
-// names another part id than its file, is not loaded: no header, no entries.
+// keeping the entries of the parts in `enabledParts`. A part whose header cannot be read, names
+// another part id than its file, or counts fewer entries than the word index gives the part, is
+// not loaded: no header, no entries.
 TablesResult
 ReadDictionaryTables(QIODevice& wif,
                      const std::function<bool(int partId, SubVoclHeader& header)>& readPartHeader,

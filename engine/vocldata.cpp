@@ -9,8 +9,10 @@
 #include "foundation/numbers.h"
 #include "foundation/options.h"
 #include "foundation/password.h"
+#include "platform/system.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <future>
+
+#include <sys/stat.h>
 
 QWidget* PlaceholderSoundButton(QWidget* owner, int dictionary, int partId, int soundNumber) {
     auto* button = new QToolButton(owner);
@@ -49,9 +53,26 @@ Vocabulary::Vocabulary(const QString& mainSystemDir) : MainSystemDir(mainSystemD
 }
 
 void Vocabulary::StartUp() {
-    ReadDescriptors(MainSystemDir + QStringLiteral("groups.dgi"));
+    const QString groups = MainSystemDir + QStringLiteral("groups.dgi");
+    QString reason;
+    descriptorsUnread_.clear();
+    if (!readDescriptorsFrom(groups, reason)) {
+        // A file that is there but cannot be read may hold the user's descriptors: it is kept.
+        const QFileInfo info(filecase::ResolveFileCase(groups));
+        if (info.exists() && (!info.isFile() || info.size() > 0)) descriptorsUnread_ = reason;
+    }
     ScanAvailableDictionaries();
     tables_.fill(EmptyTables());
+}
+
+void Vocabulary::RemoveStaleSaves() const {
+    platform::removeStaleSaveCopies(filecase::ResolveFileCase(MainSystemDir), {QStringLiteral("groups.dgi")});
+    QStringList lists;
+    for (int d = 1; d <= MaxDictionaries; ++d)
+        if (const QString npl = NotepadPath(d); !npl.isEmpty()) lists << QFileInfo(npl).fileName();
+    lists.removeDuplicates();
+    platform::removeStaleSaveCopies(filecase::ResolveFileCase(MainSystemDir + QStringLiteral("NOTEPADS")),
+                                    lists);
 }
 
 void Vocabulary::ShutDown() {
@@ -78,8 +99,12 @@ void Vocabulary::logFailure(const QString& what, const QString& path, const QStr
 }
 
 bool Vocabulary::ReadDescriptors(const QString& path) {
-    QFile file(filecase::ResolveFileCase(path));
     QString reason;
+    return readDescriptorsFrom(path, reason);
+}
+
+bool Vocabulary::readDescriptorsFrom(const QString& path, QString& reason) {
+    QFile file(filecase::ResolveFileCase(path));
     if (!file.open(QIODevice::ReadOnly))
         reason = file.errorString();
     else if (ReadDescriptors(file, &reason))
@@ -114,23 +139,75 @@ bool Vocabulary::hasSafeBaseName(int d) const {
     return IsDictionaryNumber(d) && IsSafeBaseName(Dictionaries[size_t(d)].baseNameText());
 }
 
+namespace {
+
+// Every name in `folder` (resolved case-insensitively), whatever it is.
+QStringList namesIn(const QString& folder) {
+    return QDir(filecase::ResolveFileCase(folder))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// True when `names` hold one of the files of the dictionary with base name `base` but its word
+// index as a file: a word index of that name that is no file (a folder), a part file
+// "<base>NNN.wbf", or, in `lists`, its own list file "<base>.npl"; ignoring case.
+bool hasFilesOf(const QString& base, const QStringList& dict, const QStringList& lists) {
+    const QString wif = base + QStringLiteral(".wif");
+    for (const QString& name : dict) {
+        if (name.compare(wif, Qt::CaseInsensitive) == 0) return true;
+        if (name.size() != base.size() + 7 || !name.startsWith(base, Qt::CaseInsensitive) ||
+            !name.endsWith(QLatin1String(".wbf"), Qt::CaseInsensitive))
+            continue;
+        const QStringView digits = QStringView(name).mid(base.size(), 3);
+        if (std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); })) return true;
+    }
+    const QString npl = base + QStringLiteral(".npl");
+    return std::any_of(lists.begin(), lists.end(),
+                       [&npl](const QString& name) { return name.compare(npl, Qt::CaseInsensitive) == 0; });
+}
+
+} // namespace
+
 void Vocabulary::ScanAvailableDictionaries() {
     AvailableDictionaries = BitSet256{};
+    damaged_ = BitSet256{};
+    QStringList dict, lists;
+    bool listed = false;
     for (int n = 1; n <= DictionaryCount && n <= MaxDictionaries; ++n) {
         if (!hasSafeBaseName(n)) continue;
         const QString base = QString::fromLatin1(Dictionaries[size_t(n)].baseNameText());
-        if (filecase::FolderHasFile(dictFolder(), base, QStringLiteral(".wif")))
+        if (filecase::FolderHasFile(dictFolder(), base, QStringLiteral(".wif"))) {
             AvailableDictionaries.insert(n);
+            continue;
+        }
+        if (base.isEmpty()) continue;
+        if (!listed) {
+            dict = namesIn(dictFolder());
+            lists = namesIn(MainSystemDir + QStringLiteral("NOTEPADS"));
+            listed = true;
+        }
+        if (hasFilesOf(base, dict, lists)) damaged_.insert(n);
     }
 }
 
-bool Vocabulary::WriteDescriptors() {
-    // Never into a folder that is no program folder (one left by a stale setting, the root).
-    if (!IsProgramFolder(MainSystemDir)) {
-        logFailure(QStringLiteral("Cannot write the dictionary descriptors to"),
-                   MainSystemDir + QStringLiteral("groups.dgi"),
-                   QStringLiteral("the folder is no program folder"));
+QString Vocabulary::DescriptorsPath() const {
+    return WritablePath(MainSystemDir + QStringLiteral("groups.dgi"));
+}
+
+bool Vocabulary::WriteDescriptors(QString* reason) {
+    const QString what = QStringLiteral("Cannot write the dictionary descriptors to");
+    const QString path = DescriptorsPath();
+    auto fail = [&](const QString& why) {
+        logFailure(what, path, why);
+        if (reason) *reason = why;
         return false;
+    };
+    // Never into a folder that is no program folder (one left by a stale setting, the root).
+    if (!IsProgramFolder(MainSystemDir)) return fail(QStringLiteral("the folder is no program folder"));
+    if (!descriptorsUnread_.isEmpty()) {
+        if (QFileInfo::exists(path))
+            return fail(QStringLiteral("it could not be read at start-up (%1); it is kept as it is")
+                            .arg(descriptorsUnread_));
+        descriptorsUnread_.clear(); // gone: nothing of it can be lost any more
     }
     const int count = std::clamp(DictionaryCount, 0, MaxDictionaries);
     QByteArray image(qsizetype(count) * DescriptorSize, '\0');
@@ -139,11 +216,9 @@ bool Vocabulary::WriteDescriptors() {
         d.Loaded = 0; // never stored: nothing is loaded when the file is read
         d.toBytes(image.data() + (n - 1) * DescriptorSize);
     }
-    const QString path = WritablePath(MainSystemDir + QStringLiteral("groups.dgi"));
-    QString reason;
-    if (WriteWholeFile(image, path, &reason) >= 0) return true;
-    logFailure(QStringLiteral("Cannot write the dictionary descriptors to"), path, reason);
-    return false;
+    QString why;
+    if (WriteWholeFile(image, path, &why) >= 0) return true;
+    return fail(why);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -236,25 +311,30 @@ Vocabulary::TablesRead Vocabulary::readTables(int d, const BitSet256& enabledPar
                                  QStringLiteral("the base name is not a plain file name"), false});
     } else if (!wif.open(QIODevice::ReadOnly)) {
         // A dictionary that is not installed has no word index, and one without a base name
-        // (counted as installed beside any other) names none: nothing to report.
-        if (AvailableDictionaries.contains(d) && !Dictionaries[size_t(d)].baseNameText().isEmpty())
+        // (counted as installed beside any other) names none: nothing to report. One whose
+        // other files are there is damaged: its word index is named.
+        if ((AvailableDictionaries.contains(d) || damaged_.contains(d)) &&
+            !Dictionaries[size_t(d)].baseNameText().isEmpty())
             fail(what, wifPath, wif.errorString());
     } else {
+        std::array<qint64, 256> partSizes{};
+        auto partWhat = [d](int partId) {
+            return QStringLiteral("Cannot read part %1 of dictionary %2 from").arg(partId).arg(d);
+        };
         auto readPartHeader = [&](int partId, SubVoclHeader& header) {
             QFile part(PartFilePath(d, partId, ".wbf"));
-            const QString partWhat =
-                QStringLiteral("Cannot read part %1 of dictionary %2 from").arg(partId).arg(d);
+            partSizes[size_t(partId)] = part.size();
             if (!part.open(QIODevice::ReadOnly)) {
-                fail(partWhat, part.fileName(), part.errorString());
+                fail(partWhat(partId), part.fileName(), part.errorString());
                 return false;
             }
             if (part.read(header.raw.data(), SubVoclHeaderSize) != SubVoclHeaderSize) {
-                fail(partWhat, part.fileName(), QStringLiteral("the part header is cut short"));
+                fail(partWhat(partId), part.fileName(), QStringLiteral("the part header is cut short"));
                 return false;
             }
             // ReadDictionaryTables refuses such a header too; here it is also reported.
             if (header.PartId() != partId) {
-                fail(partWhat, part.fileName(),
+                fail(partWhat(partId), part.fileName(),
                      QStringLiteral("the part header names part %1").arg(header.PartId()));
                 return false;
             }
@@ -265,6 +345,49 @@ Vocabulary::TablesRead Vocabulary::readTables(int d, const BitSet256& enabledPar
             fail(what, wifPath, QStringLiteral("the word index header cannot be read"));
         else if (result.status == TablesStatus::NoEntries)
             fail(what, wifPath, QStringLiteral("the entries cannot be read whole"));
+        if (result.status != TablesStatus::Loaded) return read;
+
+        // The files must agree with each other: what does not is named (the checks use only what
+        // the load has read already).
+        const DictionaryTables& t = *result.tables;
+        const BitSet256& listed = result.ListedParts;
+        qint64 entries = 0, unlisted = 0;
+        for (int p = 0; p < 256; ++p) {
+            entries += result.WordIndexEntries[size_t(p)];
+            if (!listed.contains(p)) unlisted += result.WordIndexEntries[size_t(p)];
+        }
+        QString wifWhy;
+        if (listed.empty())
+            wifWhy = QStringLiteral("the word index lists no part");
+        else if (entries == 0)
+            wifWhy = QStringLiteral("the word index holds no entry");
+        for (const PartDisagreement& p : result.Disagreements) {
+            if (p.refused()) {
+                fail(partWhat(p.PartId), PartFilePath(d, p.PartId, ".wbf"),
+                     QStringLiteral("the part header counts %1 entries, the word index gives the part %2")
+                         .arg(p.HeaderCount)
+                         .arg(p.WordIndexCount));
+            } else if (wifWhy.isEmpty()) {
+                wifWhy = QStringLiteral("the word index is cut short: it gives part %1 %2 entries, its part "
+                                        "header counts %3")
+                             .arg(p.PartId)
+                             .arg(p.WordIndexCount)
+                             .arg(p.HeaderCount);
+            }
+        }
+        if (wifWhy.isEmpty() && unlisted > 0)
+            wifWhy = QStringLiteral("%1 of its entries belong to no part it lists").arg(unlisted);
+        if (!wifWhy.isEmpty()) fail(what, wifPath, wifWhy);
+        // A part file must hold the articles the word index places in it.
+        for (const SubVoclHeader& h : t.PartHeaders) {
+            const int p = h.PartId();
+            const qint64 needed = SubVoclHeaderSize + result.ArticlesEnd[size_t(p)];
+            if (result.ArticlesEnd[size_t(p)] > 0 && partSizes[size_t(p)] < needed)
+                fail(partWhat(p), PartFilePath(d, p, ".wbf"),
+                     QStringLiteral("the part file is cut short: it holds %1 bytes, its articles end at %2")
+                         .arg(partSizes[size_t(p)])
+                         .arg(needed));
+        }
     }
     return read;
 }
@@ -324,12 +447,15 @@ TablesStatus Vocabulary::takeTables(int d, TablesRead read) {
     if (wasLoaded && listUnsaved_[size_t(d)]) return result.status;
     const QString npl = NotepadPath(d);
     if (npl.isEmpty() || !QFileInfo(filecase::ResolveFileCase(npl)).isFile()) return result.status;
-    const int listOf = LoadNotepad(d, npl, true);
+    bool cutShort = false;
+    const int listOf = LoadNotepad(d, npl, true, &cutShort);
     const QString listWhat = QStringLiteral("Cannot load the user list of dictionary %1 from").arg(d);
     if (listOf == 0)
         fail(listWhat, npl, QStringLiteral("its header cannot be read"));
     else if (listOf != d)
         fail(listWhat, npl, QStringLiteral("the file holds the list of dictionary %1").arg(listOf));
+    else if (cutShort)
+        fail(listWhat, npl, QStringLiteral("the list is cut short: it holds fewer marks than its header counts"));
     return result.status;
 }
 
@@ -561,25 +687,103 @@ int NotepadNumberOf(const QString& path) {
     return header.DictionaryNumber;
 }
 
+// Where a list file is, as far as it can be told: the file itself (device and inode) when it is
+// there, else its folder (symbolic links and ".." resolved) and its name.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QString folder;
+    QString name;
+};
+
+FileIdentity identityOf(const QString& path) {
+    FileIdentity id;
+    // Where a write of that name goes: an existing file of that name in any case (the programs
+    // find their files whatever the case of their names), else that name in the folder.
+    const QFileInfo info(WritablePath(path));
+    struct stat st {};
+    if (info.exists() && ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0) {
+        id.exists = true;
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+    }
+    const QString folder = info.absolutePath();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    id.folder = canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+    id.name = info.fileName();
+    return id;
+}
+
+// True when the paths name the same file, or would once it is written.
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+    return a.folder == b.folder && a.name.compare(b.name, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 bool Vocabulary::SaveNotepad(int d, const NotepadARRAY& marks, const QString& path, QString* reason) const {
-    if (!IsDictionaryNumber(d) || path.isEmpty()) return false;
-    const bool own = path == NotepadPath(d);
-    const QString target = WritablePath(path);
+    return saveList(lmUserList, d, marks, path, reason);
+}
+
+bool Vocabulary::SaveListAs(int list, int d, const QString& path, QString* reason) const {
+    const NotepadARRAY* marks = ListMarks(list, d);
+    if (!marks) {
+        if (reason) *reason = QStringLiteral("there is no such list");
+        return false;
+    }
+    return saveList(list, d, *marks, path, reason);
+}
+
+bool Vocabulary::saveList(int list, int d, const NotepadARRAY& marks, const QString& path, QString* reason) const {
+    if (!IsDictionaryNumber(d) || list < lmUserList || list > lmSearchList || path.isEmpty()) {
+        if (reason) *reason = QStringLiteral("there is no such list");
+        return false;
+    }
+    const FileIdentity target = identityOf(path);
+    const QString ownPath = NotepadPath(d);
+    const bool own = !ownPath.isEmpty() && sameFile(target, identityOf(ownPath));
     const QString what = QStringLiteral("Cannot save the user list of dictionary %1 to").arg(d);
-    // The dictionary's own list file holds another dictionary's list (put there by hand, or the
-    // descriptors give two dictionaries one base name): it loaded nothing here and stays as it is.
-    const int named = own ? NotepadNumberOf(path) : 0;
     QString why;
+    // Another dictionary's own list file is never written (one of the same base name is this
+    // dictionary's own).
+    for (int k = 1; k <= MaxDictionaries && !own && why.isEmpty(); ++k) {
+        const QString other = k == d ? QString() : NotepadPath(k);
+        if (!other.isEmpty() && sameFile(target, identityOf(other)))
+            why = QStringLiteral("it is the list file of dictionary %1").arg(k);
+    }
+    if (own && why.isEmpty()) {
+        // The dictionary's own list file holds its user list only: the user list is saved there
+        // at close, so anything else written there would be replaced then.
+        const int named = NotepadNumberOf(ownPath);
+        if (list != lmUserList)
+            why = QStringLiteral("it is the file of the dictionary's own user list");
+        else if (named != 0 && named != d)
+            // It holds another dictionary's list (put there by hand, or the descriptors give two
+            // dictionaries one base name): it loaded nothing here and stays as it is.
+            why = QStringLiteral("the file holds the list of dictionary %1").arg(named);
+        else if (Dictionaries[size_t(d)].Loaded == 0)
+            // Its list was never read: what memory holds of it is nothing.
+            why = QStringLiteral("the dictionary is not loaded: the file keeps the list it holds");
+    }
+    const QString file = WritablePath(own ? ownPath : path);
     bool saved = false;
-    if (named != 0 && named != d)
-        why = QStringLiteral("the file holds the list of dictionary %1").arg(named);
-    else
-        saved = WriteWholeFile(BuildNotepadImage(d, marks), target, &why) >= 0;
-    if (!saved) logFailure(what, target, why);
+    if (why.isEmpty()) {
+        QByteArray image;
+        if (list == lmUserList) {
+            image = BuildNotepadImage(d, marks);
+        } else {
+            // A list of its own marks: entries without one, and parts not in memory, are 0.
+            NotepadARRAY held = marks;
+            held.resize(size_t(EntryCounts(d)), 0);
+            image = BuildNotepadBytes(d, *Tables(d), held, NotepadBlocks{});
+        }
+        saved = WriteWholeFile(image, file, &why) >= 0;
+    }
+    if (!saved) logFailure(what, file, why);
     if (reason) *reason = why;
-    if (own) {
+    if (own && list == lmUserList) {
         listUnsaved_[size_t(d)] = !saved;
         listSaved_[size_t(d)] = saved && marks == marks_[lmUserList][size_t(d)];
     }
@@ -614,7 +818,8 @@ std::vector<Vocabulary::NotepadFailure> Vocabulary::SaveUserLists() const {
     return failures;
 }
 
-int Vocabulary::LoadNotepad(int d, const QString& path, bool sameDictionaryOnly) {
+int Vocabulary::LoadNotepad(int d, const QString& path, bool sameDictionaryOnly, bool* cutShort) {
+    if (cutShort) *cutShort = false;
     QFile file(filecase::ResolveFileCase(path));
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return 0;
     NotepadHeader header;
@@ -622,6 +827,12 @@ int Vocabulary::LoadNotepad(int d, const QString& path, bool sameDictionaryOnly)
     const int n = header.DictionaryNumber;
     if (n != d && sameDictionaryOnly) return n;
     if (!IsDictionaryNumber(n)) return 0;
+    if (cutShort) {
+        qint64 counted = NotepadHeaderSize;
+        for (std::int32_t c : header.PartEntryCounts)
+            counted += std::max<std::int32_t>(c, 0);
+        *cutShort = file.size() < counted;
+    }
     const DictionaryTablesPtr t = Tables(n);
     const NotepadBlocks blocks = ReadNotepadBlocks(file, header);
     ApplyNotepadBlocks(*t, blocks, marks_[lmUserList][size_t(n)], &header.PartEntryCounts);

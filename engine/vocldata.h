@@ -62,6 +62,10 @@ public:
 
     // Module start-up: descriptors from "groups.dgi", then the installed dictionaries.
     void StartUp();
+    // Removes the temporary copies that saves of "groups.dgi" and of the dictionaries' own list
+    // files left when the program was ended part-way. Only for the one program that writes them
+    // (the dictionary program, holding its single-instance lock).
+    void RemoveStaleSaves() const;
     // Module shut-down: descriptors back to "groups.dgi", tables released.
     void ShutDown();
 
@@ -76,9 +80,15 @@ public:
     bool ReadDescriptors(const QString& path);
     // The same from an open device; `reason` receives why it failed.
     bool ReadDescriptors(QIODevice& file, QString* reason = nullptr);
+    // The installed dictionaries: those with a word index. A dictionary without one whose part
+    // files or own list file are there is damaged, not uninstalled: its load names the word index.
     void ScanAvailableDictionaries();
-    // Writes the descriptors to "groups.dgi"; false when the file cannot be written.
-    bool WriteDescriptors();
+    // Writes the descriptors to "groups.dgi"; false, with the reason, when the file cannot be
+    // written. A file that was there but could not be read at start-up is never replaced by
+    // the compiled-in descriptors: it is written only once it is gone.
+    bool WriteDescriptors(QString* reason = nullptr);
+    // The file the descriptors are written to.
+    QString DescriptorsPath() const;
 
     // ---- Loaded dictionaries -----------------------------------------------------------------
     std::int32_t CurrentPart = 0;
@@ -90,8 +100,9 @@ public:
     // failure here and in the other file routines is logged once with the file and the reason.
     TablesStatus LoadDictionary(int d, BitSet256 enabledParts);
     // The files that the last load of dictionary d could not read or use (its word index, part
-    // files, and its own list file when that holds no header or another dictionary's list), in
-    // the order met; empty after a whole load, and for a dictionary that is not installed.
+    // files, and its own list file when that holds no header, another dictionary's list or a list
+    // cut short), in the order met; empty after a whole load, and for a dictionary that is not
+    // installed (none of its files is there).
     const QStringList& UnreadableFiles(int d) const;
     void CloseDictionaries();
     // The part buttons of dictionary d: one per part header in part file order, at most twelve.
@@ -173,7 +184,18 @@ public:
     // Writes `marks` as dictionary d's user list to `path`. False when the file could not be
     // written whole (it is then as it was), with the reason in `reason` when one is given.
     bool SaveNotepad(int d, const NotepadARRAY& marks, const QString& path, QString* reason = nullptr) const;
-    int LoadNotepad(int d, const QString& path, bool sameDictionaryOnly);
+    // Saves list `list` (lmUserList, lmGameList or lmSearchList) of dictionary d to the file at
+    // `path`: the user list with the kept marks of its parts that are not in memory, the game
+    // list and the search results as a user list of their own marks (0 elsewhere). A dictionary's
+    // own list file holds its user list and nothing else, and another dictionary's own list file
+    // is never written: such a save is refused. False when refused or when the file could not
+    // be written whole (it is then as it was), with the reason in `reason` when one is given.
+    bool SaveListAs(int list, int d, const QString& path, QString* reason = nullptr) const;
+    // Loads a list file into the user list of the dictionary it names; that dictionary's number,
+    // or 0 when the file holds no list. With `sameDictionaryOnly`, a list of another dictionary
+    // than d is not loaded. `cutShort` is set when the file holds fewer marks than its header
+    // counts (the missing ones read as 0).
+    int LoadNotepad(int d, const QString& path, bool sameDictionaryOnly, bool* cutShort = nullptr);
 
     // A user list that could not be written to its dictionary's own list file.
     struct NotepadFailure {
@@ -207,6 +229,13 @@ private:
     // reason), so that a dictionary reloaded again and again does not repeat them.
     mutable QSet<QString> loggedFailures_;
     std::array<QStringList, MaxDictionaries + 1> unreadable_;
+    // Dictionaries without a word index whose other files are there (ScanAvailableDictionaries).
+    BitSet256 damaged_;
+    // Why "groups.dgi" could not be read at start-up, while it was there: it is then kept.
+    QString descriptorsUnread_;
+    bool readDescriptorsFrom(const QString& path, QString& reason);
+    // The marks of `list` written to `path` under the rules of SaveListAs.
+    bool saveList(int list, int d, const NotepadARRAY& marks, const QString& path, QString* reason) const;
     void logFailure(const QString& what, const QString& path, const QString& reason) const;
 
     QString dictFolder() const { return MainSystemDir + QStringLiteral("DICT/"); }

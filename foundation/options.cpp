@@ -86,6 +86,7 @@ struct OptionsState {
     QString computedDir;
     QString computedExe;
     bool writeFailureLogged = false;
+    SettingsFailure failure; // of the last save
 };
 OptionsState g_state;
 
@@ -142,11 +143,23 @@ QString withSlash(QString dir) {
 
 // Writes the entries whose value differs from what the store is known to hold, or that the
 // store lacks (in the right type); with `all`, every entry. False when they could not be stored.
+// Notes where and why a save failed, for the user to be told.
+void noteSaveFailure(const platform::RegistryKey* key) {
+    platform::RegistryStore& store = platform::Services::registry();
+    QString file = store.location(platform::RegRoot::CurrentUser);
+    if (file.isEmpty()) file = QString::fromLatin1(SettingsKeyPath);
+    QString reason = key ? key->errorString() : QString();
+    if (reason.isEmpty()) reason = QStringLiteral("the settings store refused the values");
+    g_state.failure = {file, reason};
+}
+
 bool saveSettings(bool all) {
+    g_state.failure = {};
     auto key = platform::Services::registry().openKey(platform::RegRoot::CurrentUser,
                                                       QString::fromLatin1(SettingsKeyPath), true);
     if (!key) {
         reportWriteFailure(QString::fromLatin1(SettingsKeyPath));
+        noteSaveFailure(nullptr);
         return false;
     }
     QVector<int> written;
@@ -167,6 +180,7 @@ bool saveSettings(bool all) {
     if (!key->flush() && failed.isEmpty()) failed = QString::fromLatin1(SettingsKeyPath);
     if (!failed.isEmpty()) {
         reportWriteFailure(failed);
+        noteSaveFailure(key.get());
         return false;
     }
     for (int i : written)
@@ -254,6 +268,7 @@ void LoadSettings() {
     g_state.computedExe = SystemOptions.ApplicationExeFile;
     g_state.synced = {};
 
+    platform::Services::registry().removeStaleSaves(platform::RegRoot::CurrentUser);
     auto key = platform::Services::registry().openKey(platform::RegRoot::CurrentUser,
                                                       QString::fromLatin1(SettingsKeyPath), true);
     if (key) {
@@ -306,6 +321,10 @@ void LoadSettings() {
 
 bool SaveSettings() {
     return saveSettings(false);
+}
+
+SettingsFailure LastSettingsFailure() {
+    return g_state.failure;
 }
 
 bool ReloadInterfaceLang() {

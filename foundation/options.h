@@ -105,13 +105,20 @@ extern const std::array<GlobalInfoRec, OptionsCount> OptionsTable;
 // Module start-up: defaults, program paths, then LoadSettings. MainSystemDir and
 // ApplicationExeFile are fixed when it returns.
 void InitOptions();
-// Loads the 19 values (writing the default of any that is missing or unreadable) and does
-// the first-run duties.
+// Removes what a save of the settings that was ended part-way left behind, loads the 19 values
+// (writing the default of any that is missing or unreadable) and does the first-run duties.
 void LoadSettings();
 // Writes the values changed since they were loaded or last saved, and any value the store
 // lacks. False when they could not be stored: the failure is logged (once per process) and the
 // program runs on.
 bool SaveSettings();
+// After a SaveSettings that failed: where the settings are kept (the settings file) and why they
+// could not be written there; both empty after one that succeeded.
+struct SettingsFailure {
+    QString File;
+    QString Reason;
+};
+SettingsFailure LastSettingsFailure();
 // Module shut-down: SaveSettings.
 void DoneOptions();
 // The tray agent's re-read of InterfaceLang: takes the stored value into SystemOptions and is

@@ -1,16 +1,31 @@
 #include "platform/registry.h"
 
+#include "platform/system.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstring>
 
 namespace platform {
 
 namespace {
 
 constexpr char Header[] = "Windows Registry Editor Version 5.00";
+
+// How long a start waits for another process's save to end before it leaves the leftovers of
+// saves alone (a save takes milliseconds).
+constexpr int StaleSaveLockWaitMs = 2000;
+
+// Why the last write of a root file on this thread failed part-way (a full disk): the store
+// itself only says that it failed.
+thread_local QString g_writeError;
 
 bool isPlainName(const QString& name) {
     return !name.isEmpty() && !name.contains(u'/');
@@ -251,13 +266,38 @@ public:
         return true;
     }
     bool flush() override {
-        QDir().mkpath(QFileInfo(settings_.fileName()).absolutePath());
+        error_.clear();
+        g_writeError.clear();
+        const QString file = settings_.fileName();
+        QDir().mkpath(QFileInfo(file).absolutePath());
         settings_.sync();
-        return settings_.status() == QSettings::NoError;
+        if (settings_.status() == QSettings::NoError) return true;
+        error_ = whyNotWritten(file);
+        return false;
     }
+    QString errorString() const override { return error_; }
 
 private:
+    // QSettings tells only that the file could not be written: the reason is what the write
+    // met, or what a save of the file meets now.
+    static QString whyNotWritten(const QString& file) {
+        if (!g_writeError.isEmpty()) return g_writeError;
+        const QFileInfo info(file);
+        if (info.exists() && !info.isDir()) {
+            QFile existing(file);
+            if (!existing.open(QIODevice::ReadOnly)) return existing.errorString();
+        }
+        QSaveFile probe(file);
+        if (!probe.open(QIODevice::WriteOnly)) return probe.errorString();
+        probe.cancelWriting();
+        QLockFile lock(file + QStringLiteral(".lock"));
+        if (!lock.tryLock(0) && lock.error() == QLockFile::PermissionError)
+            return QStringLiteral("the lock file %1 cannot be created").arg(file + QStringLiteral(".lock"));
+        return QStringLiteral("the settings store could not write the file");
+    }
+
     QSettings settings_;
+    QString error_;
 };
 
 } // namespace
@@ -362,7 +402,16 @@ bool writeRegFile(QIODevice& device, const QSettings::SettingsMap& map) {
         out += head + formatValue(it.value(), head.size()) + u'\n';
     }
     const QByteArray bytes = out.toUtf8();
-    return device.write(bytes) == bytes.size();
+    // A file's buffer is written out here, so that a full disk is seen with its reason (the
+    // system's: the device may only know that the write failed).
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    errno = 0;
+    if (device.write(bytes) != bytes.size() || (file && !file->flush())) {
+        const int error = errno;
+        g_writeError = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : device.errorString();
+        return false;
+    }
+    return true;
 }
 
 QSettings::Format registryFormat() {
@@ -380,6 +429,14 @@ QString SettingsRegistry::fileName(RegRoot root) const {
                                : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                      QStringLiteral("/zorvalin");
     return folder + u'/' + regRootName(root) + QStringLiteral(".reg");
+}
+
+void SettingsRegistry::removeStaleSaves(RegRoot root) {
+    const QFileInfo file(fileName(root));
+    if (!file.dir().exists()) return;
+    QLockFile lock(file.absoluteFilePath() + QStringLiteral(".lock"));
+    if (!lock.tryLock(StaleSaveLockWaitMs)) return;
+    removeStaleSaveCopies(file.absolutePath(), {file.fileName()});
 }
 
 std::unique_ptr<RegistryKey> SettingsRegistry::openKey(RegRoot root, const QString& path, bool create) {

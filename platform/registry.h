@@ -44,6 +44,8 @@ public:
     virtual bool deleteValue(const QString& name) = 0;
     // Stores the changes made through this key. False when they could not be stored.
     virtual bool flush() = 0;
+    // Why the last flush failed; empty when it did not, or when the store cannot tell.
+    virtual QString errorString() const { return {}; }
 
     // The value when it exists with the asked type; another type counts as missing.
     std::optional<QString> readString(const QString& name) const;
@@ -57,6 +59,11 @@ public:
     // Opens root\path (components separated by "\"). Without `create`, nullptr when the
     // key holds no value.
     virtual std::unique_ptr<RegistryKey> openKey(RegRoot root, const QString& path, bool create) = 0;
+    // Where the values of `root` are kept, as the user knows it (a file); empty when nowhere.
+    virtual QString location(RegRoot) const { return {}; }
+    // Removes what saves of `root` that were ended part-way left behind, unless a save may be
+    // under way in another process.
+    virtual void removeStaleSaves(RegRoot) {}
 };
 
 // The store on QSettings: $XDG_CONFIG_HOME/zorvalin/<root name>.reg, each written as one
@@ -66,6 +73,10 @@ public:
     // `folder`: where the root files live; empty means $XDG_CONFIG_HOME/zorvalin.
     explicit SettingsRegistry(const QString& folder = {});
     std::unique_ptr<RegistryKey> openKey(RegRoot root, const QString& path, bool create) override;
+    QString location(RegRoot root) const override { return fileName(root); }
+    // A save writes the new file as "<file>.XXXXXX" while it holds "<file>.lock": holding that
+    // lock, no save is under way, so a copy of that pattern was left by a save that was ended.
+    void removeStaleSaves(RegRoot root) override;
     QString fileName(RegRoot root) const;
 
 private:

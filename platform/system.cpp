@@ -1,9 +1,13 @@
 #include "platform/system.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -20,6 +24,29 @@ QSize QtSystemInfo::primaryScreenSize() const {
 QString QtSystemInfo::executablePath() const {
     if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+int removeStaleSaveCopies(const QString& folder, const QStringList& names) {
+    const QDir dir(folder);
+    if (names.isEmpty() || folder.isEmpty() || !dir.exists()) return 0;
+    int removed = 0;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : entries) {
+        const QString entry = info.fileName();
+        if (entry.size() < 8 || entry[entry.size() - 7] != u'.') continue;
+        const QStringView stem = QStringView(entry).left(entry.size() - 7);
+        const QStringView tail = QStringView(entry).right(6);
+        const bool letters = std::all_of(tail.begin(), tail.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        });
+        if (!letters || !info.isFile() || info.isSymLink()) continue;
+        const bool ours = std::any_of(names.begin(), names.end(), [&stem](const QString& name) {
+            return stem.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (ours && QFile::remove(info.absoluteFilePath())) ++removed;
+    }
+    return removed;
 }
 
 } // namespace platform

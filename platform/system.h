@@ -1,7 +1,8 @@
 #pragma once
-// The running system: the primary screen and the executable.
+// The running system: the primary screen and the executable; the leftovers of saves.
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -21,5 +22,12 @@ public:
 };
 
 inline constexpr QSize DefaultScreenSize{1024, 768};
+
+// Removes what saves of the files `names` in `folder` left behind when the process was ended
+// part-way: a save writes a temporary copy "<name>.XXXXXX" (six letters, QSaveFile's pattern)
+// beside the file and renames it over the file at its end. Only regular files of that pattern
+// go, the names compared ignoring case. Call it only where no save of those files can be under
+// way. The number of files removed.
+int removeStaleSaveCopies(const QString& folder, const QStringList& names);
 
 } // namespace platform

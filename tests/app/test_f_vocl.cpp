@@ -383,6 +383,36 @@ TEST_F(Window, FilesThatCannotBeReadAreToldOnceAndTheRestLoads) {
                      "Azerbaijani-English: " + folder.path(QStringLiteral("DICT/vcl_ae000.wbf"))}));
 }
 
+TEST_F(Window, AStoredDictionaryThatCannotBeShownIsNamedAndStaysTheStoredChoice) {
+    QMap<int, QString> strings = EnglishStrings();
+    strings[160] = QStringLiteral("Cannot read:");
+    folder.writeLanguage(QStringLiteral("english"), 1252, strings);
+    // Dictionary 9, the stored one, without its word index; its part file is there.
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("DICT/vcl_er.wif"))));
+    SystemOptions.CurrentLangGroup = 9;
+    {
+        App app(folder);
+        // Dictionary 2 stands in for it, and the word index is named.
+        EXPECT_EQ(app.V->CurrentDictionary(), 2);
+        app.W->ReportUnreadableFiles();
+        auto* told = app.W->findChild<QMessageBox*>(QStringLiteral("UnreadableFilesBox"));
+        ASSERT_NE(told, nullptr);
+        EXPECT_EQ(told->text(), Lines({QStringLiteral("Cannot read:"), QString(),
+                                       "English-Russian: " + folder.path(QStringLiteral("DICT/vcl_er.wif"))}));
+        delete told;
+        app.W->FormDestroy();
+        EXPECT_EQ(SystemOptions.CurrentLangGroup, 9);
+    }
+    {
+        // Still a stand-in at the next start; once the user picks a dictionary, that is stored.
+        App app(folder);
+        EXPECT_EQ(app.V->CurrentDictionary(), 2);
+        app.choose(2);
+        app.W->FormDestroy();
+        EXPECT_EQ(SystemOptions.CurrentLangGroup, 2);
+    }
+}
+
 // ---- Word list --------------------------------------------------------------------------------
 
 TEST_F(Window, ARightClickTogglesTheMarkWithoutMovingTheRow) {

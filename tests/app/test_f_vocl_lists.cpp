@@ -5,9 +5,13 @@
 #include "searchfixture.h"
 
 #include "engine/userlists.h"
+#include "platform/registry.h"
+#include "platform/services.h"
+#include "tools/zdata/faults.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <cerrno>
@@ -294,6 +298,60 @@ TEST_F(Lists, AListOfAnotherDictionarySwitchesToItAndOneOfAnUninstalledDictionar
     }
 }
 
+TEST_F(Lists, OwnListFilesEndTheSessionHoldingTheirUserLists) {
+    // Dictionary 2's user list (ev, su) is saved to its own list file; then the search results
+    // and the lists of one dictionary are saved over own list files: each save is refused and
+    // told, and the next start finds every user list as it was.
+    const QString own = folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"));
+    const QString english = folder.path(QStringLiteral("NOTEPADS/vcl_er.npl"));
+    {
+        App app(folder);
+        buildIndexes(app, 2);
+        markUserList(app, {Ev, Su});
+        app.W->aViewUserList->trigger();
+        dialogs.saveNames = {own};
+        app.W->aListSave->trigger();
+        ASSERT_TRUE(dialogs.messages.isEmpty());
+        search(app, QStringLiteral("apple"));
+        ASSERT_EQ(rows(app), QStringList{"alma"});
+        const QByteArray ownBefore = folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl"));
+        const struct {
+            const char* name;
+            int mode;
+            QString file;
+        } cases[] = {
+            {"the search results over the own list file", lmSearchList, own},
+            {"the search results over it by another name", lmSearchList,
+             folder.path(QStringLiteral("NOTEPADS/../NOTEPADS/VCL_AE.NPL"))},
+            {"the user list over another dictionary's own list file", lmUserList, english},
+            {"the search results over another dictionary's own list file", lmSearchList, english},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            app.W->SpeedButton1Click(c.mode);
+            dialogs.messages.clear();
+            dialogs.saveNames = {c.file};
+            app.W->aListSave->trigger();
+            // Told, with the file and the reason.
+            ASSERT_EQ(dialogs.messages.size(), 1);
+            const QStringList lines = dialogs.messages[0].split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), 4) << dialogs.messages[0].toStdString();
+            EXPECT_EQ(lines[2], c.file);
+            EXPECT_FALSE(lines[3].isEmpty());
+            EXPECT_EQ(folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl")), ownBefore);
+            EXPECT_FALSE(QFileInfo::exists(english));
+        }
+        app.choose(9);
+        app.type(QStringLiteral("book"));
+        app.W->aListAdd->trigger();
+    }
+    App app(folder);
+    app.choose(2);
+    EXPECT_EQ(marked(app, lmUserList), (std::vector<int>{Ev, Su}));
+    app.choose(9);
+    EXPECT_EQ(marked(app, lmUserList), std::vector<int>{2}); // book
+}
+
 TEST_F(Lists, SearchResultMarksFollowTheEntriesInMemory) {
     App app(folder);
     buildIndexes(app, 2);
@@ -418,6 +476,68 @@ TEST_F(Lists, AUserListThatCannotBeSavedAtCloseIsNamedAndTheUserDecides) {
         app.W->FormDestroy();
         EXPECT_TRUE(QFileInfo(own).isDir());
     }
+}
+
+TEST_F(Lists, SettingsThatCannotBeSavedAtCloseAreNamedAndTheUserDecides) {
+    // The settings in a store of files, as the program keeps them.
+    QTemporaryDir config;
+    const QString settingsFolder = config.path() + QStringLiteral("/zorvalin");
+    platform::SettingsRegistry store(settingsFolder);
+    platform::Services::setRegistry(&store);
+    const QString settings = store.fileName(platform::RegRoot::CurrentUser);
+    const QString groups = folder.path(QStringLiteral("groups.dgi"));
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        bool readOnly;
+        QString file;
+        QString reason; // empty: any
+    } cases[] = {
+        {"a read-only settings folder", [&] { ASSERT_TRUE(QDir().mkpath(settingsFolder)); }, true, settings,
+         QString::fromLocal8Bit(std::strerror(EACCES))},
+        {"a folder in place of the settings file", [&] { ASSERT_TRUE(QDir().mkpath(settings)); }, false, settings,
+         {}},
+        {"descriptors that could not be read at start",
+         [&] { ASSERT_TRUE(zdata::faults::truncateFile(groups, 100)); }, false, groups, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(settingsFolder).removeRecursively();
+        folder.writeGroups();
+        c.damage();
+        const QByteArray groupsBefore = folder.readFile(QStringLiteral("groups.dgi"));
+        App app(folder);
+        app.type(QStringLiteral("ev"));
+        auto close = [&] {
+            std::optional<ReadOnlyFolder> readOnly;
+            if (c.readOnly) readOnly.emplace(settingsFolder);
+            return app.W->close();
+        };
+        dialogs.questions.clear();
+        dialogs.answers = {QMessageBox::Cancel};
+        EXPECT_FALSE(close());
+        EXPECT_TRUE(app.W->isVisible());
+        ASSERT_EQ(dialogs.questions.size(), 1);
+        // The file and the reason, in the question.
+        const QString question = dialogs.questions[0];
+        const qsizetype at = question.indexOf(QStringLiteral("\n\n") + c.file + QLatin1Char('\n'));
+        ASSERT_GE(at, 0) << question.toStdString();
+        const QString reason = question.mid(at + 3 + c.file.size()).section(QLatin1Char('\n'), 0, 0);
+        EXPECT_FALSE(reason.isEmpty());
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(reason, c.reason);
+        }
+        // Discard closes; the file keeps what it held.
+        dialogs.answers = {QMessageBox::Discard};
+        EXPECT_TRUE(close());
+        EXPECT_EQ(dialogs.questions.size(), 2);
+        app.W->FormDestroy();
+        EXPECT_EQ(folder.readFile(QStringLiteral("groups.dgi")), groupsBefore);
+        if (c.file == settings) {
+            EXPECT_FALSE(QFileInfo(settings).isFile());
+        }
+    }
+    platform::Services::setRegistry(&fakes_.registry);
 }
 
 } // namespace

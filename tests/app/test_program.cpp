@@ -9,6 +9,7 @@
 #include "platform/instance.h"
 #include "platform/registry.h"
 #include "tests/support/session.h"
+#include "tests/support/testsupport.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -64,6 +65,8 @@ protected:
         QFile f(session_.settingsFolder() + QStringLiteral("/HKEY_CURRENT_USER.reg"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
+
+    QString settingsFolder() const { return session_.settingsFolder(); }
 
     ProgramFolder folder;
 
@@ -148,4 +151,25 @@ TEST_F(Programs, AQuitSignalEndsTheProgramEvenWhenAListCannotBeSaved) {
     EXPECT_TRUE(waitUntilAnswering(second));
     ::kill(pid_t(second->processId()), SIGTERM);
     testsupport::PrivateSession::ExpectCleanExit(second);
+}
+
+TEST_F(Programs, WhatASaveEndedByAKillLeftIsRemovedAtTheNextStart) {
+    // Full copies left beside the list file, the descriptors and the settings by saves that a
+    // kill ended; and files that only look like them.
+    const QStringList stale = {folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl.fdLHEx")),
+                               folder.path(QStringLiteral("groups.dgi.QwErTy")),
+                               settingsFolder() + QStringLiteral("/HKEY_CURRENT_USER.reg.AbCdEf")};
+    const QStringList kept = {folder.path(QStringLiteral("NOTEPADS/words.npl.backup")),
+                              folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl.old")),
+                              settingsFolder() + QStringLiteral("/other.reg.AbCdEf")};
+    for (const QString& path : stale + kept)
+        ASSERT_TRUE(testsupport::writeFile(path, QByteArray(2000, 'x')));
+    QProcess* first = start({});
+    ASSERT_TRUE(waitUntilAnswering(first));
+    for (const QString& path : stale)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    ::kill(pid_t(first->processId()), SIGTERM);
+    testsupport::PrivateSession::ExpectCleanExit(first);
 }

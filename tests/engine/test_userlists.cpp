@@ -158,6 +158,67 @@ TEST(UserLists, AListFileOfAnotherDictionaryIsNeverOverwritten) {
     }
 }
 
+TEST(UserLists, AListSavedAsAFileNeverTakesTheOwnListFileOfAnotherListOrDictionary) {
+    Engine e;
+    e.folder.addDictionary(R"(
+%dictionary
+number = 4
+base = vcl_ad
+codepage = 1254
+%part 0
+caption = x
+@ p
+{s2}p
+)");
+    e.folder.writeGroups();
+    e.v = startEngine(e.folder);
+    e.v->LoadAllDictionaries();
+    e.setMarks(bytesOf({1, 0, 0, 1, 1}));
+    e.v->SetListMarks(lmSearchList, 3, NotepadARRAY{0, 1, 0, 0, 0});
+    e.v->SetListMarks(lmGameList, 3, NotepadARRAY{0, 0, 1, 0, 0});
+    const QByteArray userList = e.v->BuildNotepadImage(3, e.marks());
+    ASSERT_TRUE(e.v->SaveUserLists().empty());
+    ASSERT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl"), userList);
+    const QString other = e.folder.path("NOTEPADS/vcl_ad.npl");
+    QFile::remove(other);
+    ASSERT_TRUE(QDir(e.folder.dir()).mkpath("mine"));
+    ASSERT_TRUE(QFile::link(e.npl(), e.folder.path("mine/link.npl")));
+
+    struct Case {
+        const char* name;
+        int list;
+        const char* file;
+    } refused[] = {
+        {"the search results to the own list file", lmSearchList, "NOTEPADS/vcl_da.npl"},
+        {"the game list to it by a name of another case", lmGameList, "NOTEPADS/VCL_DA.NPL"},
+        {"the search results to it through ..", lmSearchList, "mine/../NOTEPADS/vcl_da.npl"},
+        {"the search results to it through a link", lmSearchList, "mine/link.npl"},
+        {"the user list to another dictionary's own list file", lmUserList, "NOTEPADS/vcl_ad.npl"},
+        {"the game list to it by a name of another case", lmGameList, "notepads/VCL_AD.npl"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        QString reason;
+        EXPECT_FALSE(e.v->SaveListAs(c.list, 3, e.folder.path(c.file), &reason));
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl"), userList);
+        EXPECT_FALSE(QFile::exists(other));
+    }
+
+    // Elsewhere, every list; the user list also to its own file.
+    QString reason;
+    ASSERT_TRUE(e.v->SaveListAs(lmSearchList, 3, e.folder.path("NOTEPADS/found.npl"), &reason)) << reason.toStdString();
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/found.npl").right(5), bytesOf({0, 0, 0, 1, 0}));
+    ASSERT_TRUE(e.v->SaveListAs(lmUserList, 3, e.folder.path("mine/words.npl")));
+    EXPECT_EQ(e.folder.readFile("mine/words.npl"), userList);
+    e.v->SetListMark(lmUserList, 3, 1, true);
+    ASSERT_TRUE(e.v->SaveListAs(lmUserList, 3, e.folder.path("mine/link.npl")));
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({1, 0, 1, 1, 1}));
+    e.v->SetListMark(lmUserList, 3, 4, false);
+    e.v->CloseDictionaries();
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({1, 0, 0, 1, 1}));
+}
+
 TEST(UserLists, DamagedFiles) {
     struct Case {
         const char* name;
@@ -326,29 +387,39 @@ TEST(UserLists, APartThatCannotBeReadKeepsItsBlock) {
     // The list: part 0 (A, C, E) 1, 0, 1; part 2 (B, D) 1, 1. Over each damage the parts that
     // load take the user's change (A unmarked), the others are written back as they were.
     using namespace zdata::faults;
+    const QByteArray changed = zdata::notepadFile(3, {{0, bytesOf({0, 0, 1})}, {2, bytesOf({1, 1})}});
     struct Case {
         const char* name;
         std::function<bool(const QString& dict)> damage;
         QList<QByteArray> loaded;
+        QByteArray written; // the list file after the first entry loaded is unmarked
     } cases[] = {
-        {"part 2 missing", [](const QString& d) { return removePartFile(d, "vcl_da", 2); }, {"a", "c", "e"}},
+        {"part 2 missing", [](const QString& d) { return removePartFile(d, "vcl_da", 2); }, {"a", "c", "e"},
+         changed},
         {"part 2 empty",
          [](const QString& d) { return truncateFile(d + "vcl_da002.wbf", 0); },
-         {"a", "c", "e"}},
+         {"a", "c", "e"},
+         changed},
         {"part 2 zero-filled: its header names part 0",
          [](const QString& d) { return zeroFill(d + "vcl_da002.wbf"); },
-         {"a", "c", "e"}},
+         {"a", "c", "e"},
+         changed},
         {"part 2's header names part 5",
          [](const QString& d) { return setPartHeaderId(d + "vcl_da002.wbf", 5); },
-         {"a", "c", "e"}},
-        {"part 0 zero-filled: no entries by its header",
+         {"a", "c", "e"},
+         changed},
+        // Its header counts no entry where the word index gives it three: part 0 is left out, and
+        // B (the first entry loaded) is unmarked.
+        {"part 0 zero-filled",
          [](const QString& d) { return zeroFill(d + "vcl_da000.wbf"); },
-         {"a", "b", "c", "d", "e"}},
+         {"b", "d"},
+         zdata::notepadFile(3, {{0, bytesOf({1, 0, 1})}, {2, bytesOf({0, 1})}})},
         {"word index cut after B",
          [](const QString& d) {
              return truncateFile(d + "vcl_da.wif", WordIndexHeaderSize + 2 * WordEntrySize);
          },
-         {"a", "b"}},
+         {"a", "b"},
+         changed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,8 +433,7 @@ TEST(UserLists, APartThatCannotBeReadKeepsItsBlock) {
         ASSERT_EQ(e.marks().at(0), 1);
         e.v->SetListMark(lmUserList, 3, 0, false);
         e.v->CloseDictionaries();
-        EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").toHex(),
-                  zdata::notepadFile(3, {{0, bytesOf({0, 0, 1})}, {2, bytesOf({1, 1})}}).toHex());
+        EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").toHex(), c.written.toHex());
     }
 }
 

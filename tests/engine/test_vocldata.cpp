@@ -90,6 +90,65 @@ TEST(Descriptors, AWriteThatFailsIsReportedAndKeepsTheFile) {
     EXPECT_NE(f.readFile("groups.dgi"), before);
 }
 
+TEST(Descriptors, AFileThatCannotBeReadIsNeverReplacedByTheCompiledInTable) {
+    // The user's descriptors cut short (no whole record), or a folder in the file's place: the
+    // session runs on the compiled-in table and its changes are not written over them, with the
+    // reason; once the file is gone, they are written.
+    struct Case {
+        const char* name;
+        std::function<void(ProgramFolder&)> damage;
+    } cases[] = {
+        {"cut inside its first record",
+         [](ProgramFolder& f) { ASSERT_TRUE(zdata::faults::truncateFile(f.path("groups.dgi"), 4000)); }},
+        {"a folder in its place",
+         [](ProgramFolder& f) { ASSERT_TRUE(QFile::remove(f.path("groups.dgi")) && QDir().mkpath(f.path("groups.dgi"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder f;
+        f.writeGroups(3);
+        c.damage(f);
+        const QByteArray before = f.readFile("groups.dgi");
+        auto v = startEngine(f);
+        EXPECT_EQ(v->DictionaryCount, 10);
+        v->Dictionaries[2].EnabledParts.insert(7);
+        QString reason;
+        EXPECT_FALSE(v->WriteDescriptors(&reason));
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(v->DescriptorsPath(), f.path("groups.dgi"));
+        v->ShutDown();
+        EXPECT_EQ(f.readFile("groups.dgi"), before);
+        EXPECT_EQ(QFileInfo(f.path("groups.dgi")).isDir(), QLatin1String(c.name) == QLatin1String("a folder in its place"));
+
+        ASSERT_TRUE(QFileInfo(f.path("groups.dgi")).isDir() ? QDir().rmdir(f.path("groups.dgi"))
+                                                             : QFile::remove(f.path("groups.dgi")));
+        EXPECT_TRUE(v->WriteDescriptors(&reason));
+        EXPECT_EQ(QFileInfo(f.path("groups.dgi")).size(), 10 * DescriptorSize);
+    }
+}
+
+TEST(Descriptors, LeftoversOfEndedSavesAreRemovedBesideTheirFilesOnly) {
+    ProgramFolder f;
+    f.addDictionary(TwoParts);
+    f.writeGroups();
+    // What saves of "groups.dgi" and of the dictionaries' own list files left (any case).
+    const QStringList stale = {"groups.dgi.fdLHEx", "NOTEPADS/vcl_ae.npl.AbCdEf", "NOTEPADS/VCL_EA.NPL.QwErTy"};
+    // Not of that pattern, not beside their file, not a list saved at close, not a regular file.
+    const QStringList kept = {"NOTEPADS/vcl_ae.npl.backup1", "NOTEPADS/vcl_ae.npl.AbCdE1", "NOTEPADS/vcl_ae.npl.bak",
+                              "NOTEPADS/mine.npl.AbCdEf",    "DICT/vcl_ae.npl.AbCdEf",     "groups.dgi.AbCd",
+                              "DICT/INDEX/vcl_ae.idx.AbCdEf"};
+    for (const QString& name : stale + kept)
+        f.writeFile(name, "copy");
+    ASSERT_TRUE(QDir().mkpath(f.path("NOTEPADS/vcl_ae.npl.FolDer")));
+    ASSERT_TRUE(QFile::link(f.path("groups.dgi"), f.path("groups.dgi.LinkEd")));
+    auto v = startEngine(f);
+    v->RemoveStaleSaves();
+    for (const QString& name : stale)
+        EXPECT_FALSE(QFileInfo::exists(f.path(name))) << name.toStdString();
+    for (const QString& name : kept + QStringList{"NOTEPADS/vcl_ae.npl.FolDer", "groups.dgi.LinkEd", "groups.dgi"})
+        EXPECT_TRUE(QFileInfo::exists(f.path(name))) << name.toStdString();
+}
+
 TEST(Descriptors, CountComesFromTheFileSize) {
     struct Case {
         int records;
@@ -116,7 +175,8 @@ TEST(Descriptors, CountComesFromTheFileSize) {
             EXPECT_EQ(v->Dictionaries[10].baseNameText(), QByteArray());
         }
         v->WriteDescriptors();
-        EXPECT_EQ(f.readFile("groups.dgi").size(), c.count * DescriptorSize);
+        // A file without a whole descriptor could not be read: it is kept as it is.
+        EXPECT_EQ(f.readFile("groups.dgi").size(), c.records > 0 ? c.count * DescriptorSize : c.trailing);
     }
 }
 
@@ -333,6 +393,103 @@ TEST(Loading, FailuresAreReturnedAndLoggedOnceWithTheFileAndTheReason) {
     }
 }
 
+// Every dictionary file that cannot be used is named, and nothing of the user list is lost over
+// it: the list file is as it was after a start and a close. A dictionary none of whose files is
+// there is not installed, and nothing is named.
+TEST(Loading, EveryDictionaryFileThatCannotBeUsedIsNamed) {
+    using namespace zdata::faults;
+    const QString wif = QStringLiteral("DICT/vcl_ae.wif");
+    const QString part0 = QStringLiteral("DICT/vcl_ae000.wbf");
+    const QString part1 = QStringLiteral("DICT/vcl_ae001.wbf");
+    const QString list = QStringLiteral("NOTEPADS/vcl_ae.npl");
+    // Part 0: alma, dəniz, ev; part 1: bal, çay (in key order alma, bal, çay, dəniz, ev).
+    const QByteArray marks = zdata::notepadFile(2, {{0, QByteArray("\1\0\1", 3)}, {1, QByteArray("\1\1", 2)}});
+    using Headwords = QList<QByteArray>;
+    const Headwords all{"alma", "bal", "\xE7"
+                                       "ay",
+                        "d\xE6niz", "ev"};
+    struct Case {
+        const char* name;
+        std::function<bool(const ProgramFolder& f)> damage;
+        QString named; // empty: nothing
+        Headwords loaded;
+        bool installed = true;
+    } cases[] = {
+        {"the word index missing, the part files there",
+         [&](const ProgramFolder& f) { return QFile::remove(f.path(wif)); }, wif, {}, false},
+        {"a folder in place of the word index",
+         [&](const ProgramFolder& f) { return QFile::remove(f.path(wif)) && QDir().mkpath(f.path(wif)); }, wif,
+         {}, false},
+        {"the word index and the part files missing, the list file there",
+         [&](const ProgramFolder& f) {
+             return QFile::remove(f.path(wif)) && QFile::remove(f.path(part0)) && QFile::remove(f.path(part1));
+         },
+         wif, {}, false},
+        {"the word index zero-filled", [&](const ProgramFolder& f) { return zeroFill(f.path(wif)); }, wif, {}},
+        {"the word index cut after an entry of part 1",
+         [&](const ProgramFolder& f) { return truncateFile(f.path(wif), WordIndexHeaderSize + 3 * WordEntrySize); },
+         wif, Headwords{"alma", "bal", "\xE7"
+                                       "ay"}},
+        {"the first part file zero-filled (its header names part 0)",
+         [&](const ProgramFolder& f) { return zeroFill(f.path(part0)); }, part0,
+         Headwords{"bal", "\xE7"
+                          "ay"}},
+        {"the first part file cut in its articles",
+         [&](const ProgramFolder& f) { return truncateFile(f.path(part0), SubVoclHeaderSize + 3); }, part0, all},
+        {"the second part file zero-filled", [&](const ProgramFolder& f) { return zeroFill(f.path(part1)); },
+         part1, Headwords{"alma", "d\xE6niz", "ev"}},
+        {"the list file cut short",
+         [&](const ProgramFolder& f) { return truncateFile(f.path(list), NotepadHeaderSize + 4); }, list, all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder f;
+        f.addDictionary(TwoParts);
+        f.writeGroups();
+        f.writeFile(list, marks);
+        ASSERT_TRUE(c.damage(f));
+        const QByteArray listBefore = f.readFile(list);
+        testsupport::LoggedWarnings warnings;
+        {
+            auto v = startEngine(f);
+            EXPECT_EQ(v->AvailableDictionaries.contains(2), c.installed);
+            v->ResetDictionaries();
+            v->LoadAllDictionaries();
+            EXPECT_EQ(v->UnreadableFiles(2), c.named.isEmpty() ? QStringList{} : QStringList{f.path(c.named)});
+            EXPECT_EQ(headwords(*v, 2), c.loaded);
+            v->CloseDictionaries();
+            v->ShutDown();
+        }
+        // The marks the list file held are all there; a list cut short keeps what it held.
+        EXPECT_EQ(f.readFile(list).left(listBefore.size()).toHex(), listBefore.toHex());
+        // The file is named with the reason, once.
+        EXPECT_EQ(warnings.lines().filter(f.path(c.named)).size(), 1) << warnings.lines().join('\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("none of its files there: not installed, nothing named");
+        ProgramFolder f;
+        f.addDictionary(R"(
+%dictionary
+number = 9
+base = vcl_er
+codepage = 1252
+%part 0
+caption = Main
+@ apple
+{s5}apple
+)");
+        f.writeGroups();
+        testsupport::LoggedWarnings warnings;
+        auto v = startEngine(f);
+        v->ResetDictionaries();
+        v->LoadAllDictionaries();
+        for (int d = 1; d <= MaxDictionaries; ++d)
+            EXPECT_TRUE(v->UnreadableFiles(d).isEmpty()) << d;
+        EXPECT_TRUE(warnings.lines().filter(QStringLiteral("Cannot load")).isEmpty())
+            << warnings.lines().join('\n').toStdString();
+    }
+}
+
 TEST(Loading, ADictionaryThatIsNotInstalledLoadsNothingAndLogsNothing) {
     ProgramFolder f;
     f.writeGroups();
@@ -386,14 +543,22 @@ TEST(Loading, MissingPartFileLeavesThePartWithoutHeader) {
 }
 
 TEST(Loading, EntryCountOfAPartAtItsLimits) {
+    // Part 0 has 3 entries in the word index. A header that counts fewer does not agree with it:
+    // the part is not loaded, and its file is named. One that counts more is kept (the word
+    // index lacks entries), its list bounded by the records of the word index, and the word
+    // index is named.
     struct Case {
         std::int32_t count;
-        std::vector<std::int32_t> list;
+        int entries;
+        std::vector<std::int32_t> list; // of part 0; none when it is not loaded
+        const char* named;
     } cases[] = {
-        {1, {0}}, // more entries than the header admits: the rest are not listed
-        {0, {}},
-        {-5, {}},
-        {0x7FFFFFFF, {0, 3, 4, -1, -1}}, // bounded by the 5 records of the word index
+        {3, 5, {0, 3, 4}, nullptr},
+        {1, 2, {}, "DICT/vcl_ae000.wbf"},
+        {0, 2, {}, "DICT/vcl_ae000.wbf"},
+        {-5, 2, {}, "DICT/vcl_ae000.wbf"},
+        {4, 5, {0, 3, 4, -1}, "DICT/vcl_ae.wif"},
+        {0x7FFFFFFF, 5, {0, 3, 4, -1, -1}, "DICT/vcl_ae.wif"}, // bounded by the 5 records of the word index
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -403,8 +568,15 @@ TEST(Loading, EntryCountOfAPartAtItsLimits) {
         ASSERT_TRUE(zdata::faults::setEntryCount(f.dict() + "vcl_ae000.wbf", c.count));
         auto v = startEngine(f);
         v->LoadDictionary(2, BitSet256::of({0, 1}));
-        EXPECT_EQ(v->EntryCounts(2), 5);
-        EXPECT_EQ(listOf(*v, 2, 0), c.list);
+        EXPECT_EQ(v->EntryCounts(2), c.entries);
+        const int pos = v->Tables(2)->partPosition(0);
+        EXPECT_EQ(pos >= 0 ? listOf(*v, 2, pos) : std::vector<std::int32_t>{}, c.list);
+        EXPECT_EQ(v->UnreadableFiles(2), c.named ? QStringList{f.path(c.named)} : QStringList{});
+        // Part 1 keeps its entries, listed in its own order.
+        const int pos1 = v->Tables(2)->partPosition(1);
+        ASSERT_GE(pos1, 0);
+        EXPECT_EQ(listOf(*v, 2, pos1), c.entries == 5 ? (std::vector<std::int32_t>{1, 2})
+                                                        : (std::vector<std::int32_t>{0, 1}));
     }
 }
 

@@ -1,11 +1,19 @@
 #include "platform/registry.h"
+#include "tests/support/testsupport.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
 
 using platform::RawRegValue;
 using platform::RegRoot;
@@ -345,4 +353,75 @@ TEST_F(SettingsStore, AFolderThatCannotBeWrittenFailsTheFlush) {
     auto key = store.openKey(RegRoot::CurrentUser, SettingsPath, true);
     key->setValue("X", RegValue::number(1));
     EXPECT_FALSE(key->flush());
+}
+
+TEST_F(SettingsStore, AFlushThatFailsSaysWhyAndTheFileKeepsWhatItHeld) {
+    struct Case {
+        const char* name;
+        std::function<void()> block;
+        QString reason; // empty: any
+    } cases[] = {
+        {"a read-only folder", {}, QString::fromLocal8Bit(std::strerror(EACCES))},
+        {"a full disk", {}, QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {"a folder in place of the file", [this] { ASSERT_TRUE(QFile::remove(file()) && QDir().mkpath(file())); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.path()).removeRecursively();
+        {
+            auto key = platform::SettingsRegistry(dir.path()).openKey(RegRoot::CurrentUser, SettingsPath, true);
+            key->setValue("Old", RegValue::number(1));
+            ASSERT_TRUE(key->flush());
+        }
+        if (c.block) c.block();
+        const QString before = fileText();
+        platform::SettingsRegistry store(dir.path());
+        auto key = store.openKey(RegRoot::CurrentUser, SettingsPath, true);
+        key->setValue("New", RegValue::number(2));
+        {
+            std::optional<testsupport::ReadOnlyFolder> readOnly;
+            std::optional<testsupport::FileSizeLimit> full;
+            if (QLatin1String(c.name) == QLatin1String("a read-only folder")) readOnly.emplace(dir.path());
+            if (QLatin1String(c.name) == QLatin1String("a full disk")) full.emplace(100);
+            EXPECT_FALSE(key->flush());
+        }
+        EXPECT_FALSE(key->errorString().isEmpty());
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(key->errorString(), c.reason);
+        }
+        EXPECT_EQ(fileText(), before);
+        // No copy or lock is left beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"HKEY_CURRENT_USER.reg"});
+        EXPECT_EQ(store.location(RegRoot::CurrentUser), file());
+    }
+}
+
+TEST_F(SettingsStore, LeftoversOfASaveThatWasEndedAreRemovedWhileNoSaveRuns) {
+    ASSERT_TRUE(QDir().mkpath(dir.path()));
+    const QString stale = file() + ".fdLHEx";
+    const QStringList kept = {"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.fdLHE1", "HKEY_CURRENT_USER.reg.fdLHExy",
+                              "HKEY_LOCAL_MACHINE.reg.fdLHEx", "HKEY_CURRENT_USER.reg.QwErTy", "HKEY_CURRENT_USER.reg.ZxCvBn"};
+    for (const QString& name : {kept[0], kept[1], kept[2], kept[3]})
+        ASSERT_TRUE(testsupport::writeFile(dir.path() + '/' + name, "x"));
+    ASSERT_TRUE(testsupport::writeFile(stale, "a full copy"));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + '/' + kept[4]));                     // a folder
+    ASSERT_TRUE(QFile::link(file(), dir.path() + '/' + kept[5]));                // a link
+    platform::SettingsRegistry store(dir.path());
+    {
+        // While another save holds the lock, nothing is removed: its copy may be in the making.
+        QLockFile saving(file() + ".lock");
+        ASSERT_TRUE(saving.lock());
+        store.removeStaleSaves(RegRoot::CurrentUser);
+        EXPECT_TRUE(QFile::exists(stale));
+    }
+    store.removeStaleSaves(RegRoot::CurrentUser);
+    EXPECT_FALSE(QFile::exists(stale));
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll("HKEY_CURRENT_USER.reg.lock");
+    left.sort();
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }
