@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -296,6 +297,48 @@ TEST_F(Options, TheLanguageChangesOnlyWhenItsFileLoadsButTheChoiceIsStored) {
         EXPECT_EQ(fakes_.registry.get(platform::RegRoot::CurrentUser, QLatin1String(SettingsKeyPath),
                                       QStringLiteral("InterfaceLang")),
                   platform::RegValue::number(quint32(c.chosen)));
+    }
+}
+
+// The Yes button of a question as Qt makes it: Qt names its standard buttons itself.
+QString yesButtonText() {
+    QMessageBox box(QMessageBox::Question, QString(), QString(),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return box.button(QMessageBox::Yes)->text();
+}
+
+TEST_F(Options, QtsOwnTextsFollowTheInterfaceLanguageInEnglishWhereQtHasNoTranslation) {
+    folder.writeLanguage(QStringLiteral("russian"), 1251, WithOptionStrings(EnglishStrings(), false));
+    folder.writeLanguage(QStringLiteral("german"), 1250, WithOptionStrings(EnglishStrings(), false));
+    folder.writeLanguage(QStringLiteral("french"), 1250, WithOptionStrings(EnglishStrings(), false));
+    EnumLanguages();
+    ASSERT_TRUE(LoadInterfaceLanguage(1));
+    auto v = engine();
+    // One switch after another, each through the apply step of the options dialog.
+    const std::vector<std::pair<int, QString>> switches = {
+        {3, QStringLiteral("&Ja")}, {1, QStringLiteral("&Yes")}, {2, QStringLiteral("&Да")},
+        {4, QStringLiteral("&Oui")}, {0, QStringLiteral("&Yes")}, {3, QStringLiteral("&Ja")},
+        {1, QStringLiteral("&Yes")},
+    };
+    for (const auto& [lang, yes] : switches) {
+        SCOPED_TRACE(LangNames[size_t(lang)].data());
+        OptionsRecord copy = SystemOptions;
+        copy.InterfaceLang = lang;
+        TOptionsApply apply(*v);
+        Recorder r;
+        r.attach(apply);
+        apply.Apply(copy, {});
+        ASSERT_EQ(CurrentLang, lang);
+        EXPECT_EQ(yesButtonText(), yes);
+    }
+
+    // At start the stored language brings Qt's translation with it.
+    for (const auto& [lang, yes] : {std::pair(3, QStringLiteral("&Ja")), std::pair(1, QStringLiteral("&Yes"))}) {
+        SCOPED_TRACE(LangNames[size_t(lang)].data());
+        SystemOptions.InterfaceLang = lang;
+        App app(folder);
+        ASSERT_EQ(CurrentLang, lang);
+        EXPECT_EQ(yesButtonText(), yes);
     }
 }
 
