@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 using namespace apptest;
@@ -468,7 +469,33 @@ TEST_F(Options, TheDialogShowsTheSettingsTheLanguageAndThePartsOfTheWorkingCopy)
     EXPECT_EQ(form.PartChecks(), (std::vector<std::uint8_t>{1, 1, 1, 0}));
 }
 
-TEST_F(Options, AnUntickedPartShowsABoxThatStandsOutFromTheList) {
+// The frame of the box drawn at the start of a list row: the darkest pixel on the edge of the
+// first run of columns with anything drawn in them (the tick lies inside the box, the part's name
+// after a blank column); `base` when nothing is drawn.
+int boxFrame(const QImage& shot, const QRect& row, int base) {
+    auto drawn = [&](int x, int y) { return std::abs(qGray(shot.pixel(x, y)) - base) > 8; };
+    auto columnDrawn = [&](int x) {
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            if (drawn(x, y)) return true;
+        return false;
+    };
+    int left = row.left();
+    while (left <= row.right() && !columnDrawn(left))
+        ++left;
+    QRect box;
+    for (int x = left; x <= row.right() && columnDrawn(x); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            if (drawn(x, y)) box |= QRect(x, y, 1, 1);
+    if (box.isEmpty()) return base;
+    int frame = 255;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (x == box.left() || x == box.right() || y == box.top() || y == box.bottom())
+                frame = std::min(frame, qGray(shot.pixel(x, y)));
+    return frame;
+}
+
+TEST_F(Options, ATickedAndAnUntickedPartEachShowABoxThatStandsOutFromTheList) {
     auto v = engine();
     v->Dictionaries[9].EnabledParts = {};
     TOptionsForm form(*v);
@@ -476,28 +503,31 @@ TEST_F(Options, AnUntickedPartShowsABoxThatStandsOutFromTheList) {
         const double c = gray / 255.0;
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
     };
-    Qt::CheckState state = Qt::Checked;
+    // "Phrases" (ticked) and "English-Russian" (unticked); neither is the current row.
+    const int rows[] = {1, 3};
+    std::vector<Qt::CheckState> states;
     QImage shot;
-    QRect row;
+    std::vector<QRect> rects;
     int base = 0;
     whileShown([&] { form.Execute(SystemOptions); },
                [&](QDialog& d) {
                    child<QTabWidget>(d, "TntPageControl1")->setCurrentIndex(1);
                    auto* list = child<QListWidget>(d, "TntCheckListBox1");
-                   state = list->item(3)->checkState();
+                   for (int r : rows) {
+                       states.push_back(list->item(r)->checkState());
+                       rects.push_back(list->visualItemRect(list->item(r)));
+                   }
                    shot = list->viewport()->grab().toImage();
-                   row = list->visualItemRect(list->item(3));
                    base = qGray(list->palette().color(QPalette::Base).rgb());
                });
-    ASSERT_EQ(state, Qt::Unchecked);
-    ASSERT_TRUE(shot.rect().contains(row));
-    // The box is all there is left of the part's name: its frame is its darkest pixel.
-    int frame = 255;
-    for (int y = row.top(); y <= row.bottom(); ++y)
-        for (int x = row.left(); x < row.left() + row.height(); ++x)
-            frame = std::min(frame, qGray(shot.pixel(x, y)));
-    // The contrast a control's outline needs to be seen (3:1).
-    EXPECT_GE((luminance(base) + 0.05) / (luminance(frame) + 0.05), 3.0) << "frame " << frame;
+    ASSERT_EQ(states, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked}));
+    for (const QRect& row : rects) {
+        ASSERT_TRUE(shot.rect().contains(row));
+        const int frame = boxFrame(shot, row, base);
+        // The contrast a control's outline needs to be seen (3:1).
+        EXPECT_GE((luminance(base) + 0.05) / (luminance(frame) + 0.05), 3.0)
+            << "row at " << row.top() << ", frame " << frame;
+    }
 }
 
 TEST_F(Options, CtrlTabTurnsThePagesFromTheLanguageBoxToo) {
