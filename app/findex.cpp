@@ -51,11 +51,15 @@ bool IndexGauge::tick(const IndexGaugeInput& in, int& value) {
     return true;
 }
 
-IndexGaugeInput IndexGauge::read(const IndexProgress& p, int jobsDone) {
+IndexGaugeInput IndexGauge::read(const TIndexingThread& thread) {
     constexpr auto r = std::memory_order_relaxed;
     IndexGaugeInput in;
-    in.JobsDone = jobsDone;
-    in.Pos = p.IndexProgressPos.load(r);
+    in.JobsDone = thread.jobsDone();
+    const IndexProgress* job = thread.jobProgress(in.JobsDone);
+    if (!job) return in; // every job done: nothing of a next one to add
+    const IndexProgress& p = *job;
+    // The position before the maximum, the reverse of the order a job sets them in.
+    in.Pos = p.IndexProgressPos.load(std::memory_order_acquire);
     in.Max = p.IndexProgressMax.load(r);
     in.SortPhase = p.IndexSortPhase.load(r);
     in.SortLow = p.IndexSortLow.load(r);
@@ -96,7 +100,7 @@ bool TIndexingForm::succeeded() const {
 
 void TIndexingForm::Timer1Timer() {
     int value = 0;
-    if (gauge_.tick(IndexGauge::read(thread_->progress(), thread_->jobsDone()), value))
+    if (gauge_.tick(IndexGauge::read(*thread_), value))
         Gauge1->setValue(value);
 }
 

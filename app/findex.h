@@ -27,7 +27,8 @@ public:
     int maximum() const;
     // One timer tick: false when nothing is to be shown this tick, else the gauge's value.
     bool tick(const IndexGaugeInput& in, int& value);
-    static IndexGaugeInput read(const IndexProgress& progress, int jobsDone);
+    // What the worker has published: the job count first, then that job's own progress.
+    static IndexGaugeInput read(const TIndexingThread& thread);
 
 private:
     int jobs_;

@@ -10,16 +10,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QListWidget>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTranslator>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 std::vector<OptionsPartItem> OptionsPartItems(const Vocabulary& V) {
     std::vector<OptionsPartItem> items;
@@ -42,8 +46,30 @@ std::vector<OptionsPartItem> OptionsPartItems(const Vocabulary& V) {
 
 bool LoadInterfaceLanguage(int lang) {
     if (lang < 0 || lang >= int(LangNames.size())) return false;
-    return LoadLanguageFile(filecase::ResolveFileCase(SystemOptions.MainSystemDir + LangNames[size_t(lang)] +
-                                                      QStringLiteral(".int")));
+    if (!LoadLanguageFile(filecase::ResolveFileCase(SystemOptions.MainSystemDir + LangNames[size_t(lang)] +
+                                                    QStringLiteral(".int"))))
+        return false;
+    LoadQtTranslation(lang);
+    return true;
+}
+
+bool LoadQtTranslation(int lang) {
+    // The translation in force is the application's child of this name.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    const QString name = QStringLiteral("QtTranslation");
+    if (auto* old = app->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::removeTranslator(old);
+        delete old;
+    }
+    if (lang < 0 || lang >= int(LangCodes.size())) return false;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + LangCodes[size_t(lang)],
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    translator->setObjectName(name);
+    translator->setParent(app);
+    return QCoreApplication::installTranslator(translator.release());
 }
 
 // ---------------------------------------------------------------------------------------------

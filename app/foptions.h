@@ -34,8 +34,13 @@ struct OptionsPartItem {
 // without parts (not installed, or unreadable) has none.
 std::vector<OptionsPartItem> OptionsPartItems(const Vocabulary& V);
 
-// Loads the interface-language file of language `lang` (0 to 4) from the program folder.
+// Loads the interface-language file of language `lang` (0 to 4) from the program folder; when it
+// loads, Qt's own texts follow (LoadQtTranslation).
 bool LoadInterfaceLanguage(int lang);
+// Puts Qt's translation of its own texts (the standard buttons, the file choosers) for language
+// `lang` in force on the application, in place of the one before. False, and Qt's English, where
+// Qt ships no translation of the language (Azerbaijani) or none is installed.
+bool LoadQtTranslation(int lang);
 
 // Applies a dialog confirmed with OK: the settings, the part selection with a reload of every
 // loaded dictionary, the interface language, the stored settings, the tray agent and the main

@@ -30,7 +30,7 @@ IndexJobRequest buildIndexJob(const Vocabulary& V, const IndexingInternalRecord&
 }
 
 TIndexingThread::TIndexingThread(std::vector<IndexJobRequest> jobs, QObject* parent)
-    : QThread(parent), jobs_(std::move(jobs)) {
+    : QThread(parent), jobs_(std::move(jobs)), progress_(std::make_unique<IndexProgress[]>(jobs_.size())) {
     setObjectName(QStringLiteral("TIndexingThread"));
 }
 
@@ -39,7 +39,7 @@ TIndexingThread::~TIndexingThread() {
     wait();
 }
 
-bool TIndexingThread::buildOne(const IndexJobRequest& job) {
+bool TIndexingThread::buildJob(const IndexJobRequest& job, IndexProgress& progress) {
     IndexBuildRequest request;
     request.Job = job.Job;
     request.ArticleFile = job.ArticleFile;
@@ -47,16 +47,17 @@ bool TIndexingThread::buildOne(const IndexJobRequest& job) {
     request.SortBudget = job.SortBudget;
     // The part's entries as its word index lists them, whether or not the part is switched on.
     if (!ReadPartArticles(job.WordIndexFile, job.Job.PartId, request.Articles)) return false;
-    results_.push_back(BuildPartIndex(request, progress_, cancel_));
+    results_.push_back(BuildPartIndex(request, progress, cancel_));
     return results_.back().Status == IndexBuildStatus::Done;
 }
 
 void TIndexingThread::run() {
     jobsDone_ = 0;
     try {
-        for (const IndexJobRequest& job : jobs_) {
-            if (cancel_.load(std::memory_order_relaxed) || !buildOne(job)) return;
-            jobsDone_.fetch_add(1, std::memory_order_relaxed);
+        for (size_t k = 0; k < jobs_.size(); ++k) {
+            if (cancel_.load(std::memory_order_relaxed) || !buildJob(jobs_[k], progress_[k])) return;
+            // Released: whoever reads the new count sees this job's progress complete.
+            jobsDone_.fetch_add(1, std::memory_order_release);
         }
         succeeded_ = true;
     } catch (...) {

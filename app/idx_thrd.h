@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // One part to index.
@@ -40,8 +41,13 @@ public:
     void cancel() { cancel_.store(true, std::memory_order_relaxed); }
     int jobCount() const { return int(jobs_.size()); }
     // Jobs finished so far (the index of the job being built).
-    int jobsDone() const { return jobsDone_.load(std::memory_order_relaxed); }
-    const IndexProgress& progress() const { return progress_; }
+    int jobsDone() const { return jobsDone_.load(std::memory_order_acquire); }
+    // The progress of job `job`, nullptr past the last one. Each job publishes into its own, so a
+    // position read after jobsDone() is always one of the job that count names: never the end of
+    // the job before it, nor a position of the job after it.
+    const IndexProgress* jobProgress(int job) const {
+        return job >= 0 && job < jobCount() ? &progress_[size_t(job)] : nullptr;
+    }
 
     // After the thread has finished (GUI thread): true when every job was built.
     bool succeeded() const { return succeeded_; }
@@ -49,12 +55,13 @@ public:
 
 protected:
     void run() override;
+    // Builds one job, publishing into `progress`; false ends the run. Tests stand in for it to
+    // watch what the window reads at each step.
+    virtual bool buildJob(const IndexJobRequest& job, IndexProgress& progress);
 
 private:
-    bool buildOne(const IndexJobRequest& job);
-
     const std::vector<IndexJobRequest> jobs_;
-    IndexProgress progress_;
+    const std::unique_ptr<IndexProgress[]> progress_;
     std::atomic<int> jobsDone_{0};
     std::atomic<bool> cancel_{false};
     std::vector<IndexBuildResult> results_;

@@ -56,6 +56,10 @@ inline constexpr std::array<QLatin1String, 5> LangNames{QLatin1String("azeri"), 
                                                         QLatin1String("russian"), QLatin1String("german"),
                                                         QLatin1String("french")};
 inline constexpr std::array<int, 5> LangCodePages{1254, 1250, 1251, 1250, 1250};
+// The ISO 639-1 codes of the five languages, by language index (for Qt's own translations).
+inline constexpr std::array<QLatin1String, 5> LangCodes{QLatin1String("az"), QLatin1String("en"),
+                                                        QLatin1String("ru"), QLatin1String("de"),
+                                                        QLatin1String("fr")};
 
 // Index of the language the program has loaded; set by the programs, never by this module.
 extern std::int32_t CurrentLang;

@@ -1,7 +1,7 @@
 # Debian packages of the build and the demo (sourced by scripts/demo and scripts/test).
 ZORV_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   libsdl2-mixer-dev libsndfile1-dev libturbojpeg0-dev
   fonts-liberation2 fonts-dejavu-core
   espeak-ng

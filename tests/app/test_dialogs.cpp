@@ -2,24 +2,15 @@
 // answered Yes by Enter and Cancel by Esc; the one before a close with unsaved lists Retry and
 // Cancel.
 #include "app/dialogs.h"
+#include "tests/support/modal.h"
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-
-// Presses `key` in the modal window that the next call opens.
-void pressInNextModal(Qt::Key key) {
-    QTimer::singleShot(0, [key] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        QTest::keyClick(modal, key);
-    });
-}
 
 TEST(Dialogs, TheQuestionsTakeEnterAsTheirFirstButtonAndEscAsCancel) {
     QWidget owner;
@@ -41,9 +32,30 @@ TEST(Dialogs, TheQuestionsTakeEnterAsTheirFirstButtonAndEscAsCancel) {
                  {listQuestion, Qt::Key_Return, QMessageBox::Retry},
                  {listQuestion, Qt::Key_Escape, QMessageBox::Cancel}};
     for (const auto& c : cases) {
-        pressInNextModal(c.key);
-        EXPECT_EQ(c.ask(), c.answer);
+        QMessageBox::StandardButton answer = QMessageBox::NoButton;
+        const testsupport::ModalRun run = testsupport::withModal([&] { answer = c.ask(); },
+                                                                 [&](QWidget& modal) { QTest::keyClick(&modal, c.key); });
+        ASSERT_TRUE(run.came) << "the question was not shown";
+        EXPECT_EQ(answer, c.answer);
     }
+}
+
+TEST(Dialogs, ACallThatShowsNoModalWindowFailsAtOnce) {
+    // The drive of a modal window must not wait for one that never comes, nor leave its timer
+    // to act on a window of a later call.
+    bool acted = false;
+    EXPECT_FALSE(testsupport::withModal([] {}, [&](QWidget&) { acted = true; }).came);
+    QWidget owner;
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    const testsupport::ModalRun run = testsupport::withModal(
+        [&] {
+            answer = UserDialogs::current().askYesNoCancel(&owner, QStringLiteral("Zorvalin"),
+                                                           QStringLiteral("Left open?"));
+        },
+        [](QWidget&) {});
+    EXPECT_TRUE(run.came);
+    EXPECT_EQ(answer, QMessageBox::Cancel); // the question the actions left open was cancelled
+    EXPECT_FALSE(acted);
 }
 
 } // namespace

@@ -284,15 +284,19 @@ TEST_F(Search, ABuildThatEndsUnderTheWaitMessageFreesItsWindowOnlyAfterIt) {
     app.W->SearchInIndex(2, QStringLiteral("x"));
     QPointer<TIndexingForm> form = app.W->findChild<TIndexingForm*>(QStringLiteral("IndexingForm"));
     ASSERT_TRUE(form);
+    bool built = false, formKept = false, stillRunning = false;
     dialogs.whileMessageShown = [&] {
         gate.open();
-        ASSERT_TRUE(waitUntil([&] { return indexFiles().size() == 6; }));
+        built = waitUntil([&] { return indexFiles().size() == 6; });
         QTest::qWait(20);
-        EXPECT_TRUE(form);
-        EXPECT_TRUE(app.W->IndexingRunning());
+        formKept = !form.isNull();
+        stillRunning = app.W->IndexingRunning();
     };
     EXPECT_FALSE(form->close());
     EXPECT_EQ(dialogs.messages.size(), 1);
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(formKept);
+    EXPECT_TRUE(stillRunning);
     ASSERT_TRUE(waitUntil([&] { return !app.W->IndexingRunning(); }));
     EXPECT_TRUE(waitUntil([&] { return form.isNull(); }));
 }

@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace apptest;
 
@@ -96,6 +99,79 @@ TEST(IndexGauge, TheAnimationWaitsItsDelayInTicks) {
     EXPECT_FALSE(gauge.tick(in, v));
     EXPECT_TRUE(gauge.tick(in, v));
     EXPECT_EQ(v, 11 * 300 / 30);
+}
+
+// A worker whose jobs are small builds of one word per entry, each with its own entry count. The
+// window's reading is taken at every step a build shows: before the job begins (while the real
+// worker reads the word index), at its begin routine, at each word, and when it has ended.
+class WatchedIndexing : public TIndexingThread {
+public:
+    WatchedIndexing(const QString& folder, std::vector<int> entries)
+        : TIndexingThread(jobsIn(folder, entries.size())), entries_(std::move(entries)),
+          gauge_(jobCount()) {}
+    void runHere() {
+        run();
+        look();
+    }
+    std::vector<int> readings;
+
+protected:
+    bool buildJob(const IndexJobRequest& job, IndexProgress& progress) override {
+        look();
+        const int n = entries_[size_t(jobsDone())];
+        int next = 0;
+        IndexInputRoutines input;
+        input.OnBeginDictionary = [&](IndexingInternalRecord& j) {
+            j.EntryCount = n;
+            look();
+        };
+        input.OnNextIndexWord = [&](IndexingInternalRecord& j, IndexWordInfo& w) {
+            look();
+            if (next == n) return false;
+            j.CurrentEntry = next;
+            w.Word = QStringLiteral("word");
+            w.EntryOrdinal = next++;
+            w.TokenStart = 1;
+            w.TokenLength = 4;
+            return true;
+        };
+        const std::atomic<bool> cancel{false};
+        const bool built = BuildIndex(job.Job, input, progress, cancel).Status == IndexBuildStatus::Done;
+        look();
+        return built;
+    }
+
+private:
+    static std::vector<IndexJobRequest> jobsIn(const QString& folder, size_t count) {
+        std::vector<IndexJobRequest> jobs(count);
+        for (size_t k = 0; k < count; ++k)
+            jobs[k].Job.IndexFile = folder + QStringLiteral("/x%1.tib").arg(k, 3, 10, QLatin1Char('0'));
+        return jobs;
+    }
+    void look() {
+        int v = 0;
+        if (gauge_.tick(IndexGauge::read(*this), v)) readings.push_back(v);
+    }
+    const std::vector<int> entries_;
+    IndexGauge gauge_;
+};
+
+TEST(IndexGauge, ReadingsAtEveryStepOfABuildOfSeveralJobsNeverGoBack) {
+    // Jobs of different sizes: a reading that took one job's position against another job's
+    // maximum or count would stand out.
+    QTemporaryDir dir;
+    WatchedIndexing thread(dir.path(), {4, 1, 7, 2});
+    thread.runHere();
+    ASSERT_TRUE(thread.succeeded());
+    const std::vector<int>& seen = thread.readings;
+    ASSERT_GT(seen.size(), 20u);
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 1200);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LE(seen[i - 1], seen[i]) << "reading " << i;
+    // Each job's end is shown.
+    for (int end : {300, 600, 900})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), end), seen.end()) << end;
 }
 
 TEST_F(Indexing, MissingJobsNameEachPartWithoutAllThreeFiles) {

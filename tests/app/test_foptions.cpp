@@ -8,6 +8,7 @@
 #include "app/foptions.h"
 #include "platform/registry.h"
 #include "platform/services.h"
+#include "tests/support/modal.h"
 #include "tests/support/remotewindow.h"
 #include "tests/support/testsupport.h"
 #include "tools/zdata/faults.h"
@@ -15,12 +16,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 using namespace apptest;
@@ -130,23 +132,23 @@ QString partsOf(const Vocabulary& v, int d) {
     return ids.join(QLatin1Char(' '));
 }
 
-// Runs `inside` once the modal dialog is up (Execute waits in its own loop meanwhile); a dialog
-// that `inside` leaves open (a failed check) is cancelled.
-void whileShown(const std::function<void(QDialog&)>& inside) {
-    QTimer::singleShot(0, [inside] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 2000));
-        inside(*dialog);
-        if (dialog->isVisible()) dialog->reject();
+// Makes `call`, and runs `inside` on the modal dialog it shows once the dialog is up and active
+// (the call waits in the dialog's own loop meanwhile). `inside` acts and notes what it sees; the
+// test checks the notes afterwards. A dialog that `inside` leaves open is cancelled.
+void whileShown(const std::function<void()>& call, const std::function<void(QDialog&)>& inside) {
+    bool dialog = false;
+    const testsupport::ModalRun run = testsupport::withModal(call, [&](QWidget& w) {
+        auto* d = qobject_cast<QDialog*>(&w);
+        dialog = d != nullptr;
+        if (d) inside(*d);
     });
+    EXPECT_TRUE(run.came) << "no dialog came up";
+    EXPECT_TRUE(dialog);
+    EXPECT_TRUE(run.active);
 }
 
 template <class T> T* child(QWidget& w, const char* name) {
-    T* found = w.findChild<T*>(QLatin1String(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
+    return testsupport::childNamed<T>(w, name);
 }
 
 // A click on a check box's tick (its middle may lie beyond its text).
@@ -299,6 +301,48 @@ TEST_F(Options, TheLanguageChangesOnlyWhenItsFileLoadsButTheChoiceIsStored) {
     }
 }
 
+// The Yes button of a question as Qt makes it: Qt names its standard buttons itself.
+QString yesButtonText() {
+    QMessageBox box(QMessageBox::Question, QString(), QString(),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return box.button(QMessageBox::Yes)->text();
+}
+
+TEST_F(Options, QtsOwnTextsFollowTheInterfaceLanguageInEnglishWhereQtHasNoTranslation) {
+    folder.writeLanguage(QStringLiteral("russian"), 1251, WithOptionStrings(EnglishStrings(), false));
+    folder.writeLanguage(QStringLiteral("german"), 1250, WithOptionStrings(EnglishStrings(), false));
+    folder.writeLanguage(QStringLiteral("french"), 1250, WithOptionStrings(EnglishStrings(), false));
+    EnumLanguages();
+    ASSERT_TRUE(LoadInterfaceLanguage(1));
+    auto v = engine();
+    // One switch after another, each through the apply step of the options dialog.
+    const std::vector<std::pair<int, QString>> switches = {
+        {3, QStringLiteral("&Ja")}, {1, QStringLiteral("&Yes")}, {2, QStringLiteral("&Да")},
+        {4, QStringLiteral("&Oui")}, {0, QStringLiteral("&Yes")}, {3, QStringLiteral("&Ja")},
+        {1, QStringLiteral("&Yes")},
+    };
+    for (const auto& [lang, yes] : switches) {
+        SCOPED_TRACE(LangNames[size_t(lang)].data());
+        OptionsRecord copy = SystemOptions;
+        copy.InterfaceLang = lang;
+        TOptionsApply apply(*v);
+        Recorder r;
+        r.attach(apply);
+        apply.Apply(copy, {});
+        ASSERT_EQ(CurrentLang, lang);
+        EXPECT_EQ(yesButtonText(), yes);
+    }
+
+    // At start the stored language brings Qt's translation with it.
+    for (const auto& [lang, yes] : {std::pair(3, QStringLiteral("&Ja")), std::pair(1, QStringLiteral("&Yes"))}) {
+        SCOPED_TRACE(LangNames[size_t(lang)].data());
+        SystemOptions.InterfaceLang = lang;
+        App app(folder);
+        ASSERT_EQ(CurrentLang, lang);
+        EXPECT_EQ(yesButtonText(), yes);
+    }
+}
+
 TEST_F(Options, OnlyAChangedIconSwitchStartsOrClosesTheAgent) {
     struct Case {
         bool before, after;
@@ -394,34 +438,64 @@ TEST_F(Options, TheDialogShowsTheSettingsTheLanguageAndThePartsOfTheWorkingCopy)
     settings.AutoSaveState = false;
     settings.SynchronizeLayout = true;
     settings.DisplayIconOnTaskBar = false;
-    whileShown([&](QDialog& d) {
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("Options"));
-        auto* pages = child<QTabWidget>(d, "TntPageControl1");
-        EXPECT_EQ(pages->tabText(0), QStringLiteral("General"));
-        EXPECT_EQ(pages->tabText(1), QStringLiteral("Dictionaries"));
-        auto* combo = child<QComboBox>(d, "TntComboBox1");
-        EXPECT_EQ(combo->count(), 2);
-        EXPECT_EQ(combo->currentText(), QStringLiteral("English"));
-        EXPECT_FALSE(child<QCheckBox>(d, "TntCheckBox1")->isChecked());
-        EXPECT_TRUE(child<QCheckBox>(d, "TntCheckBox2")->isChecked());
-        EXPECT_TRUE(child<QCheckBox>(d, "TntCheckBox3")->isChecked());
-        EXPECT_FALSE(child<QCheckBox>(d, "TntCheckBox4")->isChecked());
-        EXPECT_EQ(child<QCheckBox>(d, "TntCheckBox4")->text(), QStringLiteral("Show the icon"));
-        EXPECT_EQ(listTexts(d), (QStringList{QStringLiteral("[x] Azerbaijani-English (Main vocabulary)"),
-                                             QStringLiteral("[x] Azerbaijani-English (Phrases)"),
-                                             QStringLiteral("[x] Azərbaycanca-fransızca  (Main vocabulary)"),
-                                             QStringLiteral("[ ] English-Russian (Main vocabulary)")}));
-        // Switches are edited by clicks; Esc leaves.
-        tick(child<QCheckBox>(d, "TntCheckBox1"));
-        QTest::keyClick(&d, Qt::Key_Escape);
-    });
-    EXPECT_FALSE(form.Execute(settings));
+    QStringList shown, parts;
+    std::vector<bool> switches;
+    bool accepted = true;
+    whileShown([&] { accepted = form.Execute(settings); },
+               [&](QDialog& d) {
+                   auto* pages = child<QTabWidget>(d, "TntPageControl1");
+                   auto* combo = child<QComboBox>(d, "TntComboBox1");
+                   shown << d.windowTitle() << pages->tabText(0) << pages->tabText(1)
+                         << QString::number(combo->count()) << combo->currentText()
+                         << child<QCheckBox>(d, "TntCheckBox4")->text();
+                   for (const char* name : {"TntCheckBox1", "TntCheckBox2", "TntCheckBox3", "TntCheckBox4"})
+                       switches.push_back(child<QCheckBox>(d, name)->isChecked());
+                   parts = listTexts(d);
+                   // Switches are edited by clicks; Esc leaves.
+                   tick(child<QCheckBox>(d, "TntCheckBox1"));
+                   QTest::keyClick(&d, Qt::Key_Escape);
+               });
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Options"), QStringLiteral("General"),
+                                  QStringLiteral("Dictionaries"), QStringLiteral("2"), QStringLiteral("English"),
+                                  QStringLiteral("Show the icon")}));
+    EXPECT_EQ(switches, (std::vector<bool>{false, true, true, false}));
+    EXPECT_EQ(parts, (QStringList{QStringLiteral("[x] Azerbaijani-English (Main vocabulary)"),
+                                  QStringLiteral("[x] Azerbaijani-English (Phrases)"),
+                                  QStringLiteral("[x] Azərbaycanca-fransızca  (Main vocabulary)"),
+                                  QStringLiteral("[ ] English-Russian (Main vocabulary)")}));
+    EXPECT_FALSE(accepted);
     EXPECT_EQ(form.property("HelpFile").toString(), QStringLiteral("english.html")); // the page F1 opens
     EXPECT_TRUE(form.WorkingCopy().AutoSaveState);
     EXPECT_EQ(form.PartChecks(), (std::vector<std::uint8_t>{1, 1, 1, 0}));
 }
 
-TEST_F(Options, AnUntickedPartShowsABoxThatStandsOutFromTheList) {
+// The frame of the box drawn at the start of a list row: the darkest pixel on the edge of the
+// first run of columns with anything drawn in them (the tick lies inside the box, the part's name
+// after a blank column); `base` when nothing is drawn.
+int boxFrame(const QImage& shot, const QRect& row, int base) {
+    auto drawn = [&](int x, int y) { return std::abs(qGray(shot.pixel(x, y)) - base) > 8; };
+    auto columnDrawn = [&](int x) {
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            if (drawn(x, y)) return true;
+        return false;
+    };
+    int left = row.left();
+    while (left <= row.right() && !columnDrawn(left))
+        ++left;
+    QRect box;
+    for (int x = left; x <= row.right() && columnDrawn(x); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            if (drawn(x, y)) box |= QRect(x, y, 1, 1);
+    if (box.isEmpty()) return base;
+    int frame = 255;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (x == box.left() || x == box.right() || y == box.top() || y == box.bottom())
+                frame = std::min(frame, qGray(shot.pixel(x, y)));
+    return frame;
+}
+
+TEST_F(Options, ATickedAndAnUntickedPartEachShowABoxThatStandsOutFromTheList) {
     auto v = engine();
     v->Dictionaries[9].EnabledParts = {};
     TOptionsForm form(*v);
@@ -429,87 +503,114 @@ TEST_F(Options, AnUntickedPartShowsABoxThatStandsOutFromTheList) {
         const double c = gray / 255.0;
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
     };
-    whileShown([&](QDialog& d) {
-        child<QTabWidget>(d, "TntPageControl1")->setCurrentIndex(1);
-        auto* list = child<QListWidget>(d, "TntCheckListBox1");
-        ASSERT_EQ(list->item(3)->checkState(), Qt::Unchecked);
-        const QImage shot = list->viewport()->grab().toImage();
-        const QRect row = list->visualItemRect(list->item(3));
+    // "Phrases" (ticked) and "English-Russian" (unticked); neither is the current row.
+    const int rows[] = {1, 3};
+    std::vector<Qt::CheckState> states;
+    QImage shot;
+    std::vector<QRect> rects;
+    int base = 0;
+    whileShown([&] { form.Execute(SystemOptions); },
+               [&](QDialog& d) {
+                   child<QTabWidget>(d, "TntPageControl1")->setCurrentIndex(1);
+                   auto* list = child<QListWidget>(d, "TntCheckListBox1");
+                   for (int r : rows) {
+                       states.push_back(list->item(r)->checkState());
+                       rects.push_back(list->visualItemRect(list->item(r)));
+                   }
+                   shot = list->viewport()->grab().toImage();
+                   base = qGray(list->palette().color(QPalette::Base).rgb());
+               });
+    ASSERT_EQ(states, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked}));
+    for (const QRect& row : rects) {
         ASSERT_TRUE(shot.rect().contains(row));
-        // The box is all there is left of the part's name: its frame is its darkest pixel.
-        int frame = 255;
-        for (int y = row.top(); y <= row.bottom(); ++y)
-            for (int x = row.left(); x < row.left() + row.height(); ++x)
-                frame = std::min(frame, qGray(shot.pixel(x, y)));
-        const int base = qGray(list->palette().color(QPalette::Base).rgb());
+        const int frame = boxFrame(shot, row, base);
         // The contrast a control's outline needs to be seen (3:1).
-        EXPECT_GE((luminance(base) + 0.05) / (luminance(frame) + 0.05), 3.0) << "frame " << frame;
-    });
-    form.Execute(SystemOptions);
+        EXPECT_GE((luminance(base) + 0.05) / (luminance(frame) + 0.05), 3.0)
+            << "row at " << row.top() << ", frame " << frame;
+    }
 }
 
 TEST_F(Options, CtrlTabTurnsThePagesFromTheLanguageBoxToo) {
     auto v = engine();
     TOptionsForm form(*v);
-    whileShown([&](QDialog& d) {
-        auto* pages = child<QTabWidget>(d, "TntPageControl1");
-        auto* combo = child<QComboBox>(d, "TntComboBox1");
-        ASSERT_EQ(QApplication::focusWidget(), combo); // where the dialog opens
-        QTest::keyClick(combo, Qt::Key_Tab, Qt::ControlModifier);
-        EXPECT_EQ(pages->currentIndex(), 1);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
-        EXPECT_EQ(pages->currentIndex(), 0);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
-                        Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_EQ(pages->currentIndex(), 1);
-        EXPECT_EQ(combo->currentIndex(), 1); // the language stays
-    });
-    EXPECT_FALSE(form.Execute(SystemOptions));
+    bool fromCombo = false;
+    std::vector<int> seen; // the page after each key, then the language
+    bool accepted = true;
+    whileShown([&] { accepted = form.Execute(SystemOptions); },
+               [&](QDialog& d) {
+                   auto* pages = child<QTabWidget>(d, "TntPageControl1");
+                   auto* combo = child<QComboBox>(d, "TntComboBox1");
+                   fromCombo = QApplication::focusWidget() == combo; // where the dialog opens
+                   if (!fromCombo) return;
+                   QTest::keyClick(combo, Qt::Key_Tab, Qt::ControlModifier);
+                   seen.push_back(pages->currentIndex());
+                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+                   seen.push_back(pages->currentIndex());
+                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                                   Qt::ControlModifier | Qt::ShiftModifier);
+                   seen.push_back(pages->currentIndex());
+                   seen.push_back(combo->currentIndex());
+               });
+    ASSERT_TRUE(fromCombo);
+    EXPECT_EQ(seen, (std::vector<int>{1, 0, 1, 1})); // the language stays
+    EXPECT_FALSE(accepted);
 }
 
 TEST_F(Options, OnlyAChoiceInTheLanguageBoxChangesTheWorkingCopy) {
     auto v = engine();
     TOptionsForm form(*v);
-    whileShown([&](QDialog& d) {
-        auto* combo = child<QComboBox>(d, "TntComboBox1");
-        combo->setCurrentIndex(0); // by program: no choice
-        QTest::keyClick(child<QPushButton>(d, "TntButton1"), Qt::Key_Space);
-    });
-    ASSERT_TRUE(form.Execute(SystemOptions));
+    bool accepted = false;
+    whileShown([&] { accepted = form.Execute(SystemOptions); },
+               [&](QDialog& d) {
+                   auto* combo = child<QComboBox>(d, "TntComboBox1");
+                   combo->setCurrentIndex(0); // by program: no choice
+                   QTest::keyClick(child<QPushButton>(d, "TntButton1"), Qt::Key_Space);
+               });
+    ASSERT_TRUE(accepted);
     EXPECT_EQ(form.WorkingCopy().InterfaceLang, 1);
 
-    whileShown([&](QDialog& d) {
-        auto* combo = child<QComboBox>(d, "TntComboBox1");
-        EXPECT_EQ(combo->currentIndex(), 1); // filled again from CurrentLang
-        combo->setFocus();
-        QTest::keyClick(combo, Qt::Key_Up); // the user picks Azerbaijani
-        QTest::keyClick(&d, Qt::Key_Return);
-    });
-    ASSERT_TRUE(form.Execute(SystemOptions));
+    int shown = -1;
+    accepted = false;
+    whileShown([&] { accepted = form.Execute(SystemOptions); },
+               [&](QDialog& d) {
+                   auto* combo = child<QComboBox>(d, "TntComboBox1");
+                   shown = combo->currentIndex();
+                   combo->setFocus();
+                   QTest::keyClick(combo, Qt::Key_Up); // the user picks Azerbaijani
+                   QTest::keyClick(&d, Qt::Key_Return);
+               });
+    EXPECT_EQ(shown, 1); // filled again from CurrentLang
+    ASSERT_TRUE(accepted);
     EXPECT_EQ(form.WorkingCopy().InterfaceLang, 0);
 }
 
 TEST_F(Options, AnUntickSurvivesLeavingTheDialogAndComingBack) {
     auto v = engine();
     TOptionsForm form(*v);
-    whileShown([&](QDialog& d) {
-        auto* list = child<QListWidget>(d, "TntCheckListBox1");
-        child<QTabWidget>(d, "TntPageControl1")->setCurrentIndex(1);
-        list->setFocus();
-        list->setCurrentRow(1);
-        QTest::keyClick(list, Qt::Key_Space); // unticks "Phrases"
-        // Another window takes the focus, then the dialog gets it back.
-        QWidget other(&d, Qt::Window);
-        other.resize(100, 100);
-        other.show();
-        other.activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow() && !d.isActiveWindow(); }, 2000));
-        d.activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.isActiveWindow(); }, 2000));
-        EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
-        d.accept();
-    });
-    ASSERT_TRUE(form.Execute(SystemOptions));
+    bool left = false, back = false, accepted = false;
+    Qt::CheckState state = Qt::Checked;
+    whileShown([&] { accepted = form.Execute(SystemOptions); },
+               [&](QDialog& d) {
+                   auto* list = child<QListWidget>(d, "TntCheckListBox1");
+                   child<QTabWidget>(d, "TntPageControl1")->setCurrentIndex(1);
+                   list->setFocus();
+                   list->setCurrentRow(1);
+                   QTest::keyClick(list, Qt::Key_Space); // unticks "Phrases"
+                   // Another window takes the focus, then the dialog gets it back.
+                   QWidget other(&d, Qt::Window);
+                   other.resize(100, 100);
+                   other.show();
+                   other.activateWindow();
+                   left = QTest::qWaitFor([&] { return other.isActiveWindow() && !d.isActiveWindow(); }, 2000);
+                   d.activateWindow();
+                   back = QTest::qWaitFor([&] { return d.isActiveWindow(); }, 2000);
+                   state = list->item(1)->checkState();
+                   d.accept();
+               });
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(back);
+    EXPECT_EQ(state, Qt::Unchecked);
+    ASSERT_TRUE(accepted);
     EXPECT_EQ(form.PartChecks(), (std::vector<std::uint8_t>{1, 0, 1, 1}));
 }
 
@@ -518,21 +619,23 @@ TEST_F(Options, AnUntickSurvivesLeavingTheDialogAndComingBack) {
 class OptionsCommand : public Options {};
 
 TEST_F(OptionsCommand, CancelOrClosingAppliesNothing) {
+    // Each edit tells whether the dialog shows it made.
     struct Edit {
         const char* name;
-        std::function<void(QDialog&)> make;
+        std::function<bool(QDialog&)> make;
     };
     const std::vector<Edit> edits = {
         {"a switch",
          [](QDialog& d) {
              tick(child<QCheckBox>(d, "TntCheckBox2"));
-             EXPECT_FALSE(child<QCheckBox>(d, "TntCheckBox2")->isChecked());
+             return !child<QCheckBox>(d, "TntCheckBox2")->isChecked();
          }},
         {"a language",
          [](QDialog& d) {
              auto* combo = child<QComboBox>(d, "TntComboBox1");
              combo->setFocus();
              QTest::keyClick(combo, Qt::Key_Up);
+             return combo->currentIndex() == 0;
          }},
         {"a part",
          [](QDialog& d) {
@@ -541,7 +644,7 @@ TEST_F(OptionsCommand, CancelOrClosingAppliesNothing) {
              list->setFocus();
              list->setCurrentRow(0);
              QTest::keyClick(list, Qt::Key_Space);
-             EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+             return list->item(0)->checkState() == Qt::Unchecked;
          }},
     };
     const std::vector<std::pair<const char*, std::function<void(QDialog&)>>> endings = {
@@ -558,11 +661,13 @@ TEST_F(OptionsCommand, CancelOrClosingAppliesNothing) {
     for (const Edit& e : edits) {
         for (const auto& [ending, end] : endings) {
             SCOPED_TRACE(testing::Message() << e.name << ", " << ending);
-            whileShown([&](QDialog& d) {
-                e.make(d);
-                end(d);
-            });
-            app.W->aToolsOptionsExecute();
+            bool made = false;
+            whileShown([&] { app.W->aToolsOptionsExecute(); },
+                       [&](QDialog& d) {
+                           made = e.make(d);
+                           end(d);
+                       });
+            EXPECT_TRUE(made);
             EXPECT_EQ(SystemOptions.AutoSavePos, before.AutoSavePos);
             EXPECT_EQ(SystemOptions.InterfaceLang, before.InterfaceLang);
             EXPECT_EQ(CurrentLang, 1);
@@ -580,15 +685,15 @@ TEST_F(OptionsCommand, OkAppliesPartsAndLanguageToTheWindowAndBothOutliveARestar
         EXPECT_EQ(app.splashes, 1);
         EXPECT_EQ(app.grid()->RowCount(), 10);
         const DictionaryTablesPtr english = app.V->Tables(9);
-        whileShown([&](QDialog& d) {
-            auto* combo = child<QComboBox>(d, "TntComboBox1");
-            combo->setFocus();
-            QTest::keyClick(combo, Qt::Key_Up);                                               // Azərbaycanca
-            child<QListWidget>(d, "TntCheckListBox1")->item(1)->setCheckState(Qt::Unchecked); // Phrases
-            QTest::mouseClick(child<QPushButton>(d, "TntButton1"), Qt::LeftButton);
-        });
         // The command of the toolbar's options button.
-        app.W->SpeedButtons[9]->click();
+        whileShown([&] { app.W->SpeedButtons[9]->click(); },
+                   [&](QDialog& d) {
+                       auto* combo = child<QComboBox>(d, "TntComboBox1");
+                       combo->setFocus();
+                       QTest::keyClick(combo, Qt::Key_Up); // Azərbaycanca
+                       child<QListWidget>(d, "TntCheckListBox1")->item(1)->setCheckState(Qt::Unchecked); // Phrases
+                       QTest::mouseClick(child<QPushButton>(d, "TntButton1"), Qt::LeftButton);
+                   });
         EXPECT_EQ(CurrentLang, 0);
         EXPECT_EQ(app.W->windowTitle(), QStringLiteral("Zorvalin lüğəti"));
         EXPECT_EQ(app.W->OptionsForm->windowTitle(), QStringLiteral("Seçimlər"));
@@ -621,19 +726,18 @@ TEST_F(OptionsCommand, OkWhoseSettingsCannotBeStoredSaysSoAndTheyHoldForTheSessi
         QTest::mouseClick(child<QPushButton>(d, "TntButton1"), Qt::LeftButton);
     };
     fakes_.registry.failWrites = true;
-    whileShown([&](QDialog& d) {
-        tick(child<QCheckBox>(d, "TntCheckBox2"));
-        ok(d);
-    });
-    app.W->aToolsOptionsExecute();
+    whileShown([&] { app.W->aToolsOptionsExecute(); },
+               [&](QDialog& d) {
+                   tick(child<QCheckBox>(d, "TntCheckBox2"));
+                   ok(d);
+               });
     EXPECT_FALSE(SystemOptions.AutoSavePos);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0], LangString(164));
 
     // Stored: nothing to tell.
     fakes_.registry.failWrites = false;
-    whileShown(ok);
-    app.W->aToolsOptionsExecute();
+    whileShown([&] { app.W->aToolsOptionsExecute(); }, ok);
     EXPECT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(fakes_.registry.get(platform::RegRoot::CurrentUser, QLatin1String(SettingsKeyPath),
                                   QStringLiteral("AutoSavePos")),
@@ -645,18 +749,18 @@ TEST_F(OptionsCommand, CtrlOOpensTheDialogAndHelpOpensTheLanguagesHelpFile) {
     App app(folder);
     bool shown = false;
     QStringList opened;
-    whileShown([&](QDialog& d) {
-        shown = d.objectName() == QLatin1String("OptionsForm");
-        QTest::keyClick(&d, Qt::Key_F1);
-        opened << OpenedHelp(app.launched);
-        child<QTabWidget>(d, "TntPageControl1")->setCurrentIndex(1);
-        auto* parts = child<QListWidget>(d, "TntCheckListBox1");
-        parts->setFocus();
-        QTest::keyClick(parts, Qt::Key_F1);
-        opened << OpenedHelp(app.launched);
-        d.reject();
-    });
-    QTest::keyClick(app.W.get(), Qt::Key_O, Qt::ControlModifier);
+    whileShown([&] { QTest::keyClick(app.W.get(), Qt::Key_O, Qt::ControlModifier); },
+               [&](QDialog& d) {
+                   shown = d.objectName() == QLatin1String("OptionsForm");
+                   QTest::keyClick(&d, Qt::Key_F1);
+                   opened << OpenedHelp(app.launched);
+                   child<QTabWidget>(d, "TntPageControl1")->setCurrentIndex(1);
+                   auto* parts = child<QListWidget>(d, "TntCheckListBox1");
+                   parts->setFocus();
+                   QTest::keyClick(parts, Qt::Key_F1);
+                   opened << OpenedHelp(app.launched);
+                   d.reject();
+               });
     EXPECT_TRUE(shown);
     // The page of the language, at the dialog's topic and at its parts list's.
     EXPECT_EQ(opened, (QStringList{QStringLiteral("english.html#context-19"),
