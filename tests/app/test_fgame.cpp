@@ -1,22 +1,26 @@
 // The game window on the offscreen platform, opened from the main window over a program folder
 // with game files: the commands that open it, its messages, a whole game played through its
-// widgets with the clock driven tick by tick, the keys of a player who clicks about, and the
-// game list.
+// widgets with the clock driven tick by tick, the keys of a player who clicks about, the game
+// list, and the requests of other processes while a game is open.
 #include "searchfixture.h"
 
 #include "app/fgame.h"
 #include "engine/gamedata.h"
 #include "engine/gamepicture.h"
+#include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "tests/support/gamefiles.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace apptest;
 using namespace gametest;
@@ -351,3 +355,56 @@ TEST_F(GameWindow, OpeningActivatesTheDictionarysKeyboardLayout) {
     form()->close();
 }
 
+TEST_F(GameWindow, TheCloseRequestEndsTheGameAndTheProgram) {
+    App app(folder);
+    app.W->StartAnswering();
+    open(app, 4);
+    TGameForm* f = form();
+    QTest::keyClick(f, Qt::Key_A);
+    ASSERT_FALSE(f->Play().GameStopped);
+
+    // "zorvalin OFF", or the agent's Exit, from another process while a word is asked: the
+    // program's event loop answers the request and must then end by itself.
+    std::atomic<bool> sent = false;
+    std::thread other([&sent] {
+        sent =
+            platform::SendWindowRequest(QLatin1String(ApplicationClassName), QLatin1String(DictionaryExeName),
+                                        platform::MessageRequest(WM_CLOSEVOCL));
+    });
+    bool stillRunning = false;
+    QTimer::singleShot(10000, qApp, [&stillRunning] {
+        stillRunning = true;
+        QCoreApplication::exit(1);
+    });
+    QCoreApplication::exec();
+    other.join();
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(stillRunning) << "the event loop did not end";
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(app.W->isVisible());
+    // The game was abandoned: the next opening starts at the title picture.
+    EXPECT_TRUE(f->Play().GameStopped);
+    EXPECT_TRUE(f->Play().GameNeedsNew);
+    EXPECT_TRUE(part<QLabel>("Image1")->isVisibleTo(f));
+    EXPECT_FALSE(part<QWidget>("Panel4")->isVisibleTo(f));
+}
+
+TEST_F(GameWindow, ASecondStartBringsTheOpenGameForward) {
+    App app(folder);
+    open(app, 4);
+    TGameForm* f = form();
+    f->showMinimized();
+    // What a second start of the program asks of the first.
+    app.W->ActivateFromOutside();
+    EXPECT_FALSE(f->isMinimized());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f, 2000));
+    EXPECT_EQ(QApplication::activeWindow(), f);
+    f->close();
+
+    // Without the game the main window comes forward.
+    app.W->showMinimized();
+    app.W->ActivateFromOutside();
+    EXPECT_FALSE(app.W->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app.W.get(), 2000));
+}
