@@ -723,6 +723,18 @@ TEST(DecodeGamePicture, ABitmapIsShownOnlyWhenItsBytesCanFillIt) {
     EXPECT_EQ(image.pixel(599, 2), qRgb(0, 0, 255));
 }
 
+TEST(DecodeGamePicture, ACmykJpegIsRefused) {
+    const QByteArray cmyk = zdata::faults::cmykJpeg(Scene(40, 30, qRgb(30, 60, 200)));
+    ASSERT_FALSE(cmyk.isEmpty());
+    QImage elsewhere;
+    ASSERT_TRUE(elsewhere.loadFromData(cmyk)) << "other readers show it";
+    QImage image;
+    QString error;
+    EXPECT_FALSE(DecodeGamePicture(gpJpeg, cmyk, image, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("CMYK"))) << error.toStdString();
+    EXPECT_TRUE(image.isNull());
+}
+
 // ---- Game texts ----------------------------------------------------------------------------
 
 namespace {
