@@ -824,7 +824,13 @@ void TZorvalinAzeriDictionaries::ActivateFromOutside() {
         show();
     }
     raise();
-    activateWindow();
+    // An open game blocks this window: the game comes forward, in front of it.
+    QWidget* front = GameForm && GameForm->isVisible() ? static_cast<QWidget*>(GameForm.get()) : this;
+    if (front != this) {
+        if (front->isMinimized()) front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+        front->raise();
+    }
+    front->activateWindow();
 }
 
 void TZorvalinAzeriDictionaries::closeEvent(QCloseEvent* event) {
@@ -839,6 +845,9 @@ void TZorvalinAzeriDictionaries::closeEvent(QCloseEvent* event) {
 }
 
 void TZorvalinAzeriDictionaries::WMCloseVocl() {
+    // The game window has no owner: left open, it would keep the program running. Closing it
+    // abandons its game.
+    if (GameForm && GameForm->isVisible()) GameForm->close();
     close();
 }
 

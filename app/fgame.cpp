@@ -152,7 +152,10 @@ TGameForm::TGameForm(Vocabulary& vocabulary, GameData& data, QWidget* parent)
     setObjectName(QStringLiteral("GameForm"));
     setFixedSize(ClientWidth, ClientHeight);
     setWindowModality(Qt::ApplicationModal);
-    setFocusPolicy(Qt::StrongFocus);
+    // The answer box is the only widget that takes the focus, so a click on the picture or a
+    // panel, or Tab, leaves what the player types in it (eventFilter sees to the rest). While no
+    // word is asked the window is given the focus (ShowStopped) and its key preview starts the game.
+    setFocusPolicy(Qt::NoFocus);
     setProperty("HelpContext", 18);
 
     Image1 = new QLabel(this);
@@ -303,6 +306,13 @@ bool TGameForm::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (FormKeyDown(key->key(), key->modifiers())) return true;
         if (watched == TntEdit1 && TntEdit1KeyDown(key->key(), key->modifiers())) return true;
+    }
+    // While a word is asked the answer box keeps the focus: a widget that takes it (the prompt
+    // view does on a click) gives it straight back.
+    if (event->type() == QEvent::FocusIn && watched != TntEdit1 && !play_.GameStopped &&
+        TntEdit1->isEnabled()) {
+        TntEdit1->setFocus(Qt::OtherFocusReason);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,10 +1,9 @@
 #include "engine/gamepicture.h"
 
 #include "engine/gamedata.h"
+#include "platform/bitmap.h"
 #include "platform/jpeg.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 
 #include <vector>
@@ -14,34 +13,10 @@ QRgb GameColourToRgb(std::int32_t colour) {
     return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-namespace {
-
-bool decodeBitmap(const QByteArray& bytes, QImage& image, QString* error) {
-    auto fail = [error](const QString& message) {
-        if (error) *error = message;
-        return false;
-    };
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    const QSize size = reader.size();
-    if (!size.isValid()) return fail(QStringLiteral("not a bitmap file"));
-    if (!platform::PictureSizeAllowed(size.width(), size.height()))
-        return fail(
-            QStringLiteral("a bitmap of %1 x %2 pixels is too large").arg(size.width()).arg(size.height()));
-    QImage out;
-    if (!reader.read(&out) || out.size() != size) return fail(reader.errorString());
-    image = out.convertToFormat(QImage::Format_RGB32);
-    return true;
-}
-
-} // namespace
-
 bool DecodeGamePicture(std::uint8_t type, const QByteArray& bytes, QImage& image, QString* error) {
     switch (type) {
     case gpBitmap:
-        return decodeBitmap(bytes, image, error);
+        return platform::DecodeBitmap(bytes, image, error);
     case gpJpeg:
         return platform::DecodeJpeg(bytes, image, error);
     default:

@@ -15,8 +15,9 @@ struct GamePoint;
 QRgb GameColourToRgb(std::int32_t colour);
 
 // Decodes a whole BMP (type 1) or JPEG (type 2) file into a Format_RGB32 image. False, with
-// `image` untouched and the reason in *error, for another type, a damaged file or a picture past
-// the size limits (both checked before pixels are decoded).
+// `image` untouched and the reason in *error, for another type, a damaged file, a picture past
+// the size limits or one whose pixel data could not fill it (checked before pixels are decoded:
+// platform::DecodeBitmap, platform::DecodeJpeg). The data writer refuses what these refuse.
 bool DecodeGamePicture(std::uint8_t type, const QByteArray& bytes, QImage& image, QString* error = nullptr);
 
 // Paints the piece around `seed`: every pixel that a four-way walk from the seed reaches without

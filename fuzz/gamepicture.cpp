@@ -1,6 +1,6 @@
-// Fuzz target: a picture of the game files decoded as the game decodes it (the BMP reader, the
-// JPEG decoder and their size limits), then painted as a cover and composed into the picture
-// area. Input: the picture type (1 BMP, 2 JPEG; any other is refused), then the picture file.
+// Fuzz target: a picture of the game files decoded as the game decodes it (the BMP reader behind
+// its check of the header against the bytes present, the JPEG decoder, and their size limits),
+// then painted as a cover and composed into the picture area. Input: the picture type (1 BMP, 2 JPEG; any other is refused), then the picture file.
 // A refused picture leaves the image untouched and says why.
 #include "engine/gamepicture.h"
 #include "engine/gamedata.h"

@@ -27,6 +27,9 @@ bool DecodeJpeg(const QByteArray& bytes, QImage& image, QString* error) {
         return fail(QString::fromLocal8Bit(tjGetErrorStr2(tj)));
     if (!PictureSizeAllowed(width, height))
         return fail(QStringLiteral("a JPEG picture of %1 x %2 pixels is too large").arg(width).arg(height));
+    // The decoder does not turn the inks of a CMYK picture (stored as CMYK or as YCCK) into RGB.
+    if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
+        return fail(QStringLiteral("a JPEG picture in CMYK colours cannot be shown; RGB and grey ones can"));
     QImage out(width, height, QImage::Format_RGB32);
     if (out.isNull()) return fail(QStringLiteral("no memory for a %1 x %2 picture").arg(width).arg(height));
     // Format_RGB32 holds 0xffRRGGBB words: on a little-endian machine the bytes B, G, R, X, where

@@ -17,8 +17,8 @@ inline constexpr qint64 MaxPicturePixels = qint64(4096) * 4096;
 bool PictureSizeAllowed(qint64 width, qint64 height);
 
 // Decodes a whole JPEG file into a Format_RGB32 image. False, with `image` untouched and the
-// reason in *error, for a damaged or truncated file (a warning of the decoder counts as damage)
-// and for a picture past the size limits.
+// reason in *error, for a damaged or truncated file (a warning of the decoder counts as damage),
+// for a picture in CMYK colours and for a picture past the size limits.
 bool DecodeJpeg(const QByteArray& bytes, QImage& image, QString* error = nullptr);
 
 } // namespace platform

@@ -1,18 +1,26 @@
 // The game window on the offscreen platform, opened from the main window over a program folder
 // with game files: the commands that open it, its messages, a whole game played through its
-// widgets with the clock driven tick by tick, and the game list.
+// widgets with the clock driven tick by tick, the keys of a player who clicks about, the game
+// list, and the requests of other processes while a game is open.
 #include "searchfixture.h"
 
 #include "app/fgame.h"
 #include "engine/gamedata.h"
 #include "engine/gamepicture.h"
+#include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "tests/support/gamefiles.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 using namespace apptest;
 using namespace gametest;
@@ -76,6 +84,22 @@ protected:
         app.choose(d);
         app.W->SpeedButtons[8]->click();
         ASSERT_TRUE(form()->isVisible());
+    }
+    // A click on the middle of `target`, or at `at` inside it, as the window system delivers it:
+    // to the game window, which gives the focus as its widgets accept it.
+    static void click(QWidget* target, QPoint at = QPoint(-1, -1)) {
+        if (at == QPoint(-1, -1)) at = target->rect().center();
+        QTest::mouseClick(form()->windowHandle(), Qt::LeftButton, {}, target->mapTo(form(), at));
+    }
+    // A key as the window system delivers it: to the game window, which hands it to its focus.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(form()->windowHandle(), key, modifiers);
+    }
+    // Letters as a keyboard gives them: the key of the capital letter with the letter as text.
+    static void type(const QString& text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, form()->windowHandle(), Qt::Key(c.toUpper().unicode()),
+                                QString(c), Qt::NoModifier);
     }
 
     platform::FakeServices fakes_;
@@ -242,6 +266,57 @@ TEST_F(GameWindow, AGamePlayedThroughTheWindow) {
     EXPECT_TRUE(dialogs.warnings.isEmpty());
 }
 
+TEST_F(GameWindow, WhatThePlayerTypesReachesTheAnswerWhereverTheyClickOrTab) {
+    App app(folder);
+    open(app, 4);
+    TGameForm* f = form();
+    auto* edit = part<QLineEdit>("TntEdit1");
+
+    // While the game waits, a click on the title picture leaves the key that starts it working.
+    click(part<QLabel>("Image1"));
+    press(Qt::Key_A);
+    ASSERT_FALSE(f->Play().GameStopped);
+
+    // While a word is asked, a click on the picture, the prompt, the time bar or the panel around
+    // the answer box, or Tab either way, takes nothing from the answer box.
+    const std::function<void()> wanderings[] = {
+        [] {
+            press(Qt::Key_Tab);
+            click(part<QWidget>("PaintBox1"));
+        },
+        [] {
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            click(part<TArticleView>("ArticleView1"));
+        },
+        [] {
+            click(part<QWidget>("Panel2"), QPoint(300, 40));
+            click(part<TglProgress>("glProgress1"));
+        },
+    };
+    for (const auto& wander : wanderings) {
+        const QString prompt = shownText();
+        const QString answer = headwordFor(prompt);
+        ASSERT_FALSE(answer.isEmpty()) << prompt.toStdString();
+        wander();
+        type(answer);
+        EXPECT_EQ(edit->text(), answer);
+        press(Qt::Key_Return);
+    }
+    EXPECT_TRUE(f->Play().LastAnswerCorrect);
+    EXPECT_EQ(shownText(), QStringLiteral("Congratulations!"));
+    // Every answer right: the game ends with the whole picture.
+    const QImage picture = part<QWidget>("PaintBox1")->grab().toImage();
+    EXPECT_EQ(picture.pixel(0, 0) | 0xFF000000, Sky);
+    EXPECT_EQ(picture.pixel(275, 150) | 0xFF000000, Sky);
+
+    // Stopped again, a click on the picture leaves the key preview working: a key starts the
+    // next game.
+    click(part<QWidget>("PaintBox1"));
+    press(Qt::Key_Space);
+    EXPECT_FALSE(f->Play().GameStopped);
+    f->close();
+}
+
 TEST_F(GameWindow, TheGameListAsksItsWordsAndClosesTheWindowAtTheEnd) {
     App app(folder);
     app.choose(4);
@@ -278,4 +353,58 @@ TEST_F(GameWindow, OpeningActivatesTheDictionarysKeyboardLayout) {
     EXPECT_TRUE(keyboard.ids.contains(QStringLiteral("0000042c")));
     EXPECT_EQ(QSet<QString>(keyboard.ids.begin(), keyboard.ids.end()).size(), 1);
     form()->close();
+}
+
+TEST_F(GameWindow, TheCloseRequestEndsTheGameAndTheProgram) {
+    App app(folder);
+    app.W->StartAnswering();
+    open(app, 4);
+    TGameForm* f = form();
+    QTest::keyClick(f, Qt::Key_A);
+    ASSERT_FALSE(f->Play().GameStopped);
+
+    // "zorvalin OFF", or the agent's Exit, from another process while a word is asked: the
+    // program's event loop answers the request and must then end by itself.
+    std::atomic<bool> sent = false;
+    std::thread other([&sent] {
+        sent =
+            platform::SendWindowRequest(QLatin1String(ApplicationClassName), QLatin1String(DictionaryExeName),
+                                        platform::MessageRequest(WM_CLOSEVOCL));
+    });
+    bool stillRunning = false;
+    QTimer::singleShot(10000, qApp, [&stillRunning] {
+        stillRunning = true;
+        QCoreApplication::exit(1);
+    });
+    QCoreApplication::exec();
+    other.join();
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(stillRunning) << "the event loop did not end";
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(app.W->isVisible());
+    // The game was abandoned: the next opening starts at the title picture.
+    EXPECT_TRUE(f->Play().GameStopped);
+    EXPECT_TRUE(f->Play().GameNeedsNew);
+    EXPECT_TRUE(part<QLabel>("Image1")->isVisibleTo(f));
+    EXPECT_FALSE(part<QWidget>("Panel4")->isVisibleTo(f));
+}
+
+TEST_F(GameWindow, ASecondStartBringsTheOpenGameForward) {
+    App app(folder);
+    open(app, 4);
+    TGameForm* f = form();
+    f->showMinimized();
+    // What a second start of the program asks of the first.
+    app.W->ActivateFromOutside();
+    EXPECT_FALSE(f->isMinimized());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f, 2000));
+    EXPECT_EQ(QApplication::activeWindow(), f);
+    f->close();
+
+    // Without the game the main window comes forward.
+    app.W->showMinimized();
+    app.W->ActivateFromOutside();
+    EXPECT_FALSE(app.W->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app.W.get(), 2000));
 }

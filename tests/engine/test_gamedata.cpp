@@ -5,6 +5,7 @@
 #include "articleview/ArticleView.h"
 #include "engine/gamedata.h"
 #include "engine/gamepicture.h"
+#include "foundation/bytes.h"
 #include "foundation/password.h"
 #include "platform/jpeg.h"
 #include "tests/support/gamefiles.h"
@@ -12,6 +13,7 @@
 #include "tools/zdata/synth.h"
 
 #include <QBuffer>
+#include <QFile>
 
 #include <deque>
 #include <numeric>
@@ -617,6 +619,120 @@ TEST(DecodeGamePicture, JpegMatchesTheWrittenPicture) {
     EXPECT_FALSE(platform::PictureSizeAllowed(8193, 2));
     EXPECT_TRUE(platform::PictureSizeAllowed(4000, 4000));
     EXPECT_FALSE(platform::PictureSizeAllowed(8000, 8000));
+}
+
+namespace {
+
+// A bitmap file of the data writer with a 32-bit header field changed.
+QByteArray withField(QByteArray bmp, int offset, std::uint32_t value) {
+    bytes::putLe32(bmp.data() + offset, value);
+    return bmp;
+}
+
+// A run-length (RLE8) bitmap of width x height: the data writer's header turned to 8 bits per
+// pixel, a table of two colours (0 red, 1 blue), then `runs`.
+QByteArray rle8Bitmap(int width, int height, const QByteArray& runs) {
+    QByteArray b = zdata::bmp24(QImage(1, 1, QImage::Format_RGB32)).left(54);
+    b += QByteArray("\x00\x00\xff\x00\xff\x00\x00\x00", 8);
+    b += runs;
+    bytes::putLe32(b.data() + 2, std::uint32_t(b.size()));
+    bytes::putLe32(b.data() + 10, 54 + 8);
+    bytes::putLe32(b.data() + 18, std::uint32_t(width));
+    bytes::putLe32(b.data() + 22, std::uint32_t(height));
+    bytes::putLe16(b.data() + 28, 8);
+    bytes::putLe32(b.data() + 30, 1);
+    bytes::putLe32(b.data() + 34, std::uint32_t(runs.size()));
+    bytes::putLe32(b.data() + 46, 2);
+    return b;
+}
+
+// Runs that paint every pixel of width x height in colour 1: runs of up to 255 pixels, each row
+// ended, then the end of the picture.
+QByteArray paintedRows(int width, int height) {
+    QByteArray runs;
+    for (int y = 0; y < height; ++y) {
+        for (int left = width; left > 0; left -= 255)
+            runs += char(std::min(left, 255)) + QByteArray(1, '\x01');
+        runs += QByteArray("\0\0", 2);
+    }
+    return runs + QByteArray("\0\1", 2);
+}
+
+QByteArray corpusInput(const char* name) {
+    QFile f(QStringLiteral(ZORV_SOURCE_DIR "/fuzz/corpus/gamepicture/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(DecodeGamePicture, ABitmapIsShownOnlyWhenItsBytesCanFillIt) {
+    const QImage scene = Scene(40, 30, qRgb(30, 60, 200));
+    const QByteArray whole = zdata::bmp24(scene);
+    // The saved fuzz input that once took seconds: 39 bytes whose header, read the way of old
+    // OS/2 files, declares a picture of 2541 x 1024 one-bit pixels.
+    const QByteArray slow = corpusInput("slow-bitmap-declaring-2541x1024-in-39-bytes");
+    ASSERT_EQ(slow.size(), 39);
+    ASSERT_EQ(slow.at(0), char(gpBitmap));
+    // The same kind of header, well formed: 12 bytes of OS/2 with a 2541 x 1024 one-bit picture
+    // and the first of its rows.
+    QByteArray core("BM\0\0\0\0\0\0\0\0\x20\0\0\0\x0c\0\0\0\xed\x09\x00\x04\x01\0\x01\0", 26);
+    core += QByteArray(6, '\0') + QByteArray(320, '\x55');
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason; // a part of the reason of a refusal; null when the picture shows
+    };
+    const Case cases[] = {
+        {"the data writer's bitmap", whole, nullptr},
+        {"its last row one byte short", whole.chopped(1), "need"},
+        {"its header claiming 4000 x 4000", withField(withField(whole, 18, 4000), 22, 4000), "need"},
+        {"its header claiming 4000 x 4000 top-down",
+         withField(withField(whole, 18, 4000), 22, std::uint32_t(-4000)), "need"},
+        {"the slow fuzz input", slow.mid(1), "header of 4294967256 bytes"},
+        {"an OS/2 header declaring 2541 x 1024 over one row", core, "need"},
+        {"a header size of no bitmap", withField(whole, 14, 52), "header of 52 bytes"},
+        {"a picture past the size limits", withField(whole, 18, 8193), "too large"},
+        {"run-length rows that paint every pixel", rle8Bitmap(600, 3, paintedRows(600, 3)), nullptr},
+        {"run-length 4000 x 4000 ended at once", rle8Bitmap(4000, 4000, QByteArray("\0\1", 2)), "need"},
+        // Three rows of 600 pixels need three runs of two bytes each.
+        {"run-length rows one byte short of their runs", rle8Bitmap(600, 3, QByteArray(17, '\0')), "need"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(3, 2, QImage::Format_RGB32);
+        image.fill(qRgb(1, 2, 3));
+        const QImage before = image;
+        QString error;
+        const bool shown = DecodeGamePicture(gpBitmap, c.bytes, image, &error);
+        EXPECT_EQ(shown, c.reason == nullptr) << error.toStdString();
+        if (c.reason) {
+            EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+            EXPECT_EQ(image.cacheKey(), before.cacheKey());
+        } else {
+            EXPECT_EQ(image.format(), QImage::Format_RGB32);
+        }
+    }
+    // What shows is the picture the file holds.
+    QImage image;
+    ASSERT_TRUE(DecodeGamePicture(gpBitmap, whole, image));
+    EXPECT_EQ(image, scene.convertToFormat(QImage::Format_RGB32));
+    ASSERT_TRUE(DecodeGamePicture(gpBitmap, rle8Bitmap(600, 3, paintedRows(600, 3)), image));
+    ASSERT_EQ(image.size(), QSize(600, 3));
+    EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(599, 2), qRgb(0, 0, 255));
+}
+
+TEST(DecodeGamePicture, ACmykJpegIsRefused) {
+    const QByteArray cmyk = zdata::faults::cmykJpeg(Scene(40, 30, qRgb(30, 60, 200)));
+    ASSERT_FALSE(cmyk.isEmpty());
+    QImage elsewhere;
+    ASSERT_TRUE(elsewhere.loadFromData(cmyk)) << "other readers show it";
+    QImage image;
+    QString error;
+    EXPECT_FALSE(DecodeGamePicture(gpJpeg, cmyk, image, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("CMYK"))) << error.toStdString();
+    EXPECT_TRUE(image.isNull());
 }
 
 // ---- Game texts ----------------------------------------------------------------------------

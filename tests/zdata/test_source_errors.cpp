@@ -1,9 +1,15 @@
-// Every invariant the writer guarantees, broken in a source, gives an error naming its line.
+// Every invariant the writer guarantees, broken in a source, gives an error naming its line; so
+// does a game picture that the game would refuse to show.
 #include "foundation/codepages.h"
 #include "tests/zdata/zdatatest.h"
+#include "tools/zdata/faults.h"
+#include "tools/zdata/folder.h"
+#include "tools/zdata/game.h"
 #include "tools/zdata/sounds.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 using zdatatest::source;
@@ -132,4 +138,82 @@ TEST(SourceErrors, SeveralErrorsAreAllReported) {
     EXPECT_TRUE(hasError(r, 8, QStringLiteral("at most 30")));
     EXPECT_TRUE(hasError(r, 11, QStringLiteral("style tag")));
     EXPECT_TRUE(hasError(r, 13, QStringLiteral("unknown escape")));
+}
+
+TEST(SourceErrors, GamePicturesTheGameCannotShowNameTheirSection) {
+    // Pictures given as files: a CMYK JPEG (other readers show it) and one wider than the game's
+    // limit of 8192 pixels on a side.
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    QImage scene(40, 30, QImage::Format_RGB32);
+    scene.fill(qRgb(30, 60, 200));
+    const QByteArray cmyk = zdata::faults::cmykJpeg(scene);
+    ASSERT_FALSE(cmyk.isEmpty());
+    {
+        QFile f(d.filePath(QStringLiteral("cmyk.jpg")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cmyk);
+    }
+    QImage wide(8200, 2, QImage::Format_RGB32);
+    wide.fill(qRgb(200, 100, 0));
+    ASSERT_TRUE(wide.save(d.filePath(QStringLiteral("wide.png"))));
+
+    const QByteArray source = "%background\n"      // 1
+                              "format = jpeg\n"    // 2
+                              "file = cmyk.jpg\n"  // 3
+                              "%background\n"      // 4
+                              "file = wide.png\n"  // 5
+                              "%background\n"      // 6
+                              "size = 9000x100\n"  // 7
+                              "%background\n"      // 8
+                              "format = jpeg\n"    // 9
+                              "size = 5000x4000\n" // 10
+                              "%foreground\n"      // 11
+                              "size = 8200x30\n"   // 12
+                              "pieces = 2x2\n"     // 13
+                              "%background\n"      // 14: one the game shows
+                              "size = 120x80\n"    // 15
+                              "%foreground\n"      // 16: and a cover it shows
+                              "size = 120x80\n"    // 17
+                              "pieces = 2x2\n";    // 18
+    QVector<zdata::GamePictureSource> sources;
+    zdata::Diagnostics diags;
+    ASSERT_TRUE(zdata::parseGameSource(source, "p.txt", sources, diags))
+        << zdata::diagnosticsText(diags).toStdString();
+    zdata::GameFiles files;
+    EXPECT_FALSE(zdata::buildGameFiles(sources, "p.txt", dir.path(), files, diags));
+    const QString limits =
+        QStringLiteral(" pixels; the game shows at most 8192 on a side and 16777216 in all");
+    EXPECT_EQ(zdata::diagnosticsText(diags).toStdString(),
+              QStringList({"p.txt:1: the game cannot show " + d.filePath("cmyk.jpg") +
+                               ": a JPEG picture in CMYK colours cannot be shown; RGB and grey ones can",
+                           "p.txt:4: " + d.filePath("wide.png") + " is 8200 x 2" + limits,
+                           "p.txt:6: the picture is 9000 x 100" + limits,
+                           "p.txt:8: the picture is 5000 x 4000" + limits,
+                           "p.txt:11: the cover is 8200 x 30" + limits})
+                  .join('\n')
+                  .toStdString());
+
+    // The program folder is not written, and the data writer fails.
+    QTemporaryDir data, out;
+    const QDir game(data.path() + QStringLiteral("/game"));
+    ASSERT_TRUE(game.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(
+        QFile::copy(d.filePath(QStringLiteral("cmyk.jpg")), game.filePath(QStringLiteral("cmyk.jpg"))));
+    {
+        QFile f(game.filePath(QStringLiteral("pictures.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%foreground\npieces = 2x2\n%background\nformat = jpeg\nfile = cmyk.jpg\n");
+    }
+    zdata::FolderOptions o;
+    o.dataDir = data.path();
+    o.outDir = out.path();
+    o.speech = false;
+    diags.clear();
+    EXPECT_FALSE(zdata::writeProgramFolder(o, diags));
+    bool named = false;
+    for (const auto& e : diags)
+        named = named || (e.file == QStringLiteral("game/pictures.txt") && e.line == 3);
+    EXPECT_TRUE(named) << zdata::diagnosticsText(diags).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("GAME/bkbase.BOB"))));
 }

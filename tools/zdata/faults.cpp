@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <turbojpeg.h>
+
+#include <memory>
+
 namespace zdata::faults {
 
 namespace {
@@ -75,6 +79,34 @@ bool writeGroupsWithTrailing(const QString& path, const QVector<DescriptorRec>& 
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const QByteArray data = groupsFile(descriptors, trailing);
     return f.write(data) == data.size();
+}
+
+QByteArray cmykJpeg(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width(), h = rgb.height();
+    if (w <= 0 || h <= 0) return {};
+    // Inks of the colours: no black, each ink the complement of its light.
+    QByteArray inks(qsizetype(w) * h * 4, '\0');
+    for (int y = 0; y < h; ++y) {
+        const uchar* from = rgb.constScanLine(y);
+        auto* to = reinterpret_cast<uchar*>(inks.data()) + qsizetype(y) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            to[4 * x] = uchar(255 - from[3 * x]);
+            to[4 * x + 1] = uchar(255 - from[3 * x + 1]);
+            to[4 * x + 2] = uchar(255 - from[3 * x + 2]);
+            to[4 * x + 3] = 0;
+        }
+    }
+    const std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitCompress(), tjDestroy);
+    if (!handle) return {};
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int failed = tjCompress2(handle.get(), reinterpret_cast<const unsigned char*>(inks.constData()), w,
+                                   0, h, TJPF_CMYK, &jpeg, &size, TJSAMP_444, 90, 0);
+    QByteArray out;
+    if (!failed) out = QByteArray(reinterpret_cast<const char*>(jpeg), qsizetype(size));
+    tjFree(jpeg);
+    return out;
 }
 
 } // namespace zdata::faults

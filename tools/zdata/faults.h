@@ -1,8 +1,11 @@
 #pragma once
 // Fault injection for the edge tests: changes written data files in place. Every routine is
-// false when the file cannot be read or written, or the offset lies outside it.
+// false when the file cannot be read or written, or the offset lies outside it. Also files that
+// the programs must refuse, written at test time.
 #include "tools/zdata/formats.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <cstdint>
 
@@ -33,5 +36,9 @@ bool setEntryCount(const QString& partFile, std::int32_t count);
 bool removePartFile(const QString& dictDir, const QString& baseName, int partId);
 // Writes "groups.dgi" with a trailing partial record of `trailing` bytes (1..4219).
 bool writeGroupsWithTrailing(const QString& path, const QVector<DescriptorRec>& descriptors, int trailing);
+
+// A picture file the game refuses: a JPEG of `image` in CMYK colours, stored as YCCK as print
+// tools write it. Other picture readers show it; empty when it cannot be encoded.
+QByteArray cmykJpeg(const QImage& image);
 
 } // namespace zdata::faults

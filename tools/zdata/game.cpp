@@ -1,5 +1,7 @@
 #include "tools/zdata/game.h"
 
+#include "platform/bitmap.h"
+#include "platform/jpeg.h"
 #include "tools/zdata/pictures.h"
 #include "tools/zdata/sections.h"
 
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -457,6 +460,26 @@ bool buildGameFiles(const QVector<GamePictureSource>& sources, const QString& fi
             diags.append({file, s.line, m});
             ok = false;
         };
+        // The game's own limits and decoders judge every picture: what it would refuse to show
+        // is refused here, before anything is written.
+        auto tooLarge = [&](QSize size, const QString& what) {
+            if (platform::PictureSizeAllowed(size.width(), size.height())) return false;
+            error(QStringLiteral("%1 is %2 x %3 pixels; the game shows at most %4 on a side and %5 in all")
+                      .arg(what)
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(platform::MaxPictureSide)
+                      .arg(platform::MaxPicturePixels));
+            return true;
+        };
+        auto shown = [&](std::uint8_t type, const QByteArray& bytes, const QString& what) {
+            QImage image;
+            QString why;
+            const bool decoded = type == PictureJpeg ? platform::DecodeJpeg(bytes, image, &why)
+                                                     : platform::DecodeBitmap(bytes, image, &why);
+            if (!decoded) error(QStringLiteral("the game cannot show %1: %2").arg(what, why));
+            return decoded;
+        };
         const std::uint8_t type = s.format == QLatin1String("jpeg") ? PictureJpeg : PictureBmp;
         if (!s.file.isEmpty()) {
             QFile f(QDir(baseDir).filePath(s.file));
@@ -465,11 +488,17 @@ bool buildGameFiles(const QVector<GamePictureSource>& sources, const QString& fi
                 continue;
             }
             const QByteArray bytes = f.readAll();
+            QBuffer header;
+            header.setData(bytes);
+            header.open(QIODevice::ReadOnly);
+            const QSize declared = QImageReader(&header).size();
+            if (declared.isValid() && tooLarge(declared, f.fileName())) continue;
             QImage probe;
             if (!probe.loadFromData(bytes)) {
                 error(QStringLiteral("%1 is not a picture").arg(f.fileName()));
                 continue;
             }
+            if (tooLarge(probe.size(), f.fileName())) continue;
             if (s.foreground) {
                 if (s.border == s.transparent) {
                     error(QStringLiteral("the border and the transparent colour must differ"));
@@ -484,16 +513,19 @@ bool buildGameFiles(const QVector<GamePictureSource>& sources, const QString& fi
                               .arg(seeds.size()));
                 else if (!checkCover(cover, s.border.rgb(), s.transparent.rgb(), seeds, &why))
                     error(QStringLiteral("%1: %2").arg(f.fileName(), why));
-                else
-                    fgs.append({PictureBmp, windowsColour(s.border), windowsColour(s.transparent), seeds,
-                                bmp24(cover)});
+                else if (const QByteArray picture = bmp24(cover); shown(PictureBmp, picture, f.fileName()))
+                    fgs.append(
+                        {PictureBmp, windowsColour(s.border), windowsColour(s.transparent), seeds, picture});
                 continue;
             }
             const bool isJpeg = bytes.startsWith("\xFF\xD8\xFF");
-            bgs.append({type, type == PictureJpeg ? (isJpeg ? bytes : encodePicture(probe, s.format))
-                                                  : bmp24(probe)});
+            const QByteArray picture =
+                type == PictureJpeg ? (isJpeg ? bytes : encodePicture(probe, s.format)) : bmp24(probe);
+            if (shown(type, picture, f.fileName())) bgs.append({type, picture});
             continue;
         }
+        if (tooLarge(s.size, s.foreground ? QStringLiteral("the cover") : QStringLiteral("the picture")))
+            continue;
         if (s.foreground) {
             if (s.pieces.width() * s.pieces.height() > 400 || s.pieces.width() * 8 > s.size.width() ||
                 s.pieces.height() * 8 > s.size.height()) {
@@ -511,15 +543,17 @@ bool buildGameFiles(const QVector<GamePictureSource>& sources, const QString& fi
                 error(QStringLiteral("the cover does not split into its pieces: %1").arg(why));
                 continue;
             }
-            fgs.append(
-                {PictureBmp, windowsColour(s.border), windowsColour(s.transparent), seeds, bmp24(cover)});
+            const QByteArray picture = bmp24(cover);
+            if (shown(PictureBmp, picture, QStringLiteral("the cover")))
+                fgs.append(
+                    {PictureBmp, windowsColour(s.border), windowsColour(s.transparent), seeds, picture});
         } else {
             const QByteArray bytes = encodePicture(drawScene(s), s.format);
             if (bytes.isEmpty()) {
                 error(QStringLiteral("cannot encode the picture as %1").arg(s.format));
                 continue;
             }
-            bgs.append({type, bytes});
+            if (shown(type, bytes, QStringLiteral("the picture"))) bgs.append({type, bytes});
         }
     }
     if (!ok) return false;
