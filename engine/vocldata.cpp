@@ -66,13 +66,15 @@ void Vocabulary::StartUp() {
 }
 
 void Vocabulary::RemoveStaleSaves() const {
-    platform::removeStaleSaveCopies(filecase::ResolveFileCase(MainSystemDir), {QStringLiteral("groups.dgi")});
+    const QString infix = QLatin1String(SaveCopyInfix); // of WriteWholeFile, which writes them all
+    platform::removeStaleSaveCopies(filecase::ResolveFileCase(MainSystemDir), {QStringLiteral("groups.dgi")},
+                                    infix);
     QStringList lists;
     for (int d = 1; d <= MaxDictionaries; ++d)
         if (const QString npl = NotepadPath(d); !npl.isEmpty()) lists << QFileInfo(npl).fileName();
     lists.removeDuplicates();
     platform::removeStaleSaveCopies(filecase::ResolveFileCase(MainSystemDir + QStringLiteral("NOTEPADS")),
-                                    lists);
+                                    lists, infix);
 }
 
 void Vocabulary::ShutDown() {

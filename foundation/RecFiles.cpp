@@ -2,9 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +63,42 @@ bool writeInPlace(const char* buffer, qint64 count, const QString& fileName, QSt
     return false;
 }
 
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// A new, empty temporary copy beside `target`, named after it (SaveCopyInfix and six letters) and
+// open for writing. Created as a new file would be (the umask applies), then given the
+// permissions of the file it replaces. False with the reason when none can be made.
+bool createSaveCopy(const QString& target, const QFileInfo& existing, QFile& copy, QByteArray& copyName,
+                    QString& error) {
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = target + QLatin1String(SaveCopyInfix);
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(52)]);
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            error = systemError(errno);
+            return false;
+        }
+        if (existing.exists()) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(existing.absoluteFilePath()).constData(), &st) == 0)
+                ::fchmod(fd, st.st_mode & 07777);
+        }
+        copyName = QFile::encodeName(name);
+        if (copy.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) return true;
+        error = copy.errorString();
+        ::close(fd);
+        ::unlink(copyName.constData());
+        return false;
+    }
+    error = QStringLiteral("No free name for a temporary copy of %1").arg(target);
+    return false;
+}
+
 } // namespace
 
 qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName, QString* error) {
@@ -68,21 +110,41 @@ qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName,
     if (count < 0 || (count > 0 && !buffer) || fileName.isEmpty())
         return fail(QStringLiteral("Nothing to write, or no file name"));
     const char* bytes = static_cast<const char*>(buffer);
-    QSaveFile file(fileName);
-    // Unbuffered, so that a short write (a full disk, a size limit) is seen here: a buffered
-    // write that stops part-way would otherwise still be committed as the whole file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // A link is written through: its target takes the new content.
+    const QFileInfo named(fileName);
+    const QString target = named.isSymLink() ? named.symLinkTarget() : named.absoluteFilePath();
+    const QFileInfo existing(target);
+    if (existing.isDir()) return fail(QStringLiteral("%1 is a folder").arg(target));
+    if (existing.exists() && !existing.isWritable())
+        return fail(QStringLiteral("Existing file %1 is not writable").arg(target));
+    QFile copy;
+    QByteArray copyName;
+    if (!createSaveCopy(target, existing, copy, copyName, reason)) {
         // Where the folder refuses a temporary file but the file itself is writable, it is
         // written in place.
-        reason = file.errorString();
-        return writeInPlace(bytes, count, fileName, reason) ? count : fail(reason);
+        return writeInPlace(bytes, count, target, reason) ? count : fail(reason);
     }
-    if (!writeAll(file, bytes, count)) {
-        reason = file.errorString();
-        file.cancelWriting();
+    // Unbuffered, so that a short write (a full disk, a size limit) is seen here: a buffered
+    // write that stops part-way would otherwise still be taken for the whole file.
+    if (!writeAll(copy, bytes, count)) {
+        reason = copy.errorString();
+        copy.close();
+        ::unlink(copyName.constData());
         return fail(reason);
     }
-    if (!file.commit()) return fail(file.errorString());
+    // On the disk before it takes the old file's place, so that a crash leaves one or the other.
+    if (::fsync(copy.handle()) != 0) {
+        reason = systemError(errno);
+        copy.close();
+        ::unlink(copyName.constData());
+        return fail(reason);
+    }
+    copy.close();
+    if (::rename(copyName.constData(), QFile::encodeName(target).constData()) != 0) {
+        reason = systemError(errno);
+        ::unlink(copyName.constData());
+        return fail(reason);
+    }
     return count;
 }
 

@@ -6,9 +6,15 @@
 
 class QFile;
 
-// Writes the buffer as the whole file (temporary file renamed over the old one; written in place
-// where the folder refuses a temporary file). Bytes written, or -1 with the old file intact and
-// the reason in `error` when one is given.
+// The temporary copy that WriteWholeFile writes beside a file before it takes the file's place is
+// named "<file name>" + SaveCopyInfix + six letters. A copy left by a process that was ended
+// part-way can so be told from any file of the user's, such as "<file name>.backup".
+inline constexpr char SaveCopyInfix[] = ".zorvsave-";
+
+// Writes the buffer as the whole file (temporary copy renamed over the old one, which keeps its
+// permissions; a link is written through to its target; written in place where the folder refuses
+// a temporary file). An existing file that may not be written is left alone. Bytes written, or -1
+// with the old file intact and the reason in `error` when one is given.
 qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName, QString* error = nullptr);
 inline qint64 WriteWholeFile(const QByteArray& data, const QString& fileName, QString* error = nullptr) {
     return WriteWholeFile(data.constData(), data.size(), fileName, error);

@@ -436,7 +436,8 @@ void SettingsRegistry::removeStaleSaves(RegRoot root) {
     if (!file.dir().exists()) return;
     QLockFile lock(file.absoluteFilePath() + QStringLiteral(".lock"));
     if (!lock.tryLock(StaleSaveLockWaitMs)) return;
-    removeStaleSaveCopies(file.absolutePath(), {file.fileName()});
+    // The settings store saves through QSaveFile.
+    removeStaleSaveCopies(file.absolutePath(), {file.fileName()}, QStringLiteral("."));
 }
 
 std::unique_ptr<RegistryKey> SettingsRegistry::openKey(RegRoot root, const QString& path, bool create) {

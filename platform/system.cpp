@@ -26,7 +26,7 @@ QString QtSystemInfo::executablePath() const {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-int removeStaleSaveCopies(const QString& folder, const QStringList& names) {
+int removeStaleSaveCopies(const QString& folder, const QStringList& names, const QString& infix) {
     const QDir dir(folder);
     if (names.isEmpty() || folder.isEmpty() || !dir.exists()) return 0;
     int removed = 0;
@@ -34,8 +34,10 @@ int removeStaleSaveCopies(const QString& folder, const QStringList& names) {
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : entries) {
         const QString entry = info.fileName();
-        if (entry.size() < 8 || entry[entry.size() - 7] != u'.') continue;
-        const QStringView stem = QStringView(entry).left(entry.size() - 7);
+        const qsizetype tailAt = entry.size() - 6;
+        if (tailAt <= infix.size() || QStringView(entry).mid(tailAt - infix.size(), infix.size()) != infix)
+            continue;
+        const QStringView stem = QStringView(entry).left(tailAt - infix.size());
         const QStringView tail = QStringView(entry).right(6);
         const bool letters = std::all_of(tail.begin(), tail.end(), [](QChar c) {
             return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');

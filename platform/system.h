@@ -24,10 +24,10 @@ public:
 inline constexpr QSize DefaultScreenSize{1024, 768};
 
 // Removes what saves of the files `names` in `folder` left behind when the process was ended
-// part-way: a save writes a temporary copy "<name>.XXXXXX" (six letters, QSaveFile's pattern)
-// beside the file and renames it over the file at its end. Only regular files of that pattern
-// go, the names compared ignoring case. Call it only where no save of those files can be under
-// way. The number of files removed.
-int removeStaleSaveCopies(const QString& folder, const QStringList& names);
+// part-way: a save writes a temporary copy "<name>" + `infix` + six letters beside the file and
+// renames it over the file at its end (QSaveFile's infix is "."). Only regular files of that
+// pattern go, the names compared ignoring case. Call it only where no save of those files can be
+// under way. The number of files removed.
+int removeStaleSaveCopies(const QString& folder, const QStringList& names, const QString& infix);
 
 } // namespace platform

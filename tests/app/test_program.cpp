@@ -156,10 +156,11 @@ TEST_F(Programs, AQuitSignalEndsTheProgramEvenWhenAListCannotBeSaved) {
 TEST_F(Programs, WhatASaveEndedByAKillLeftIsRemovedAtTheNextStart) {
     // Full copies left beside the list file, the descriptors and the settings by saves that a
     // kill ended; and files that only look like them.
-    const QStringList stale = {folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl.fdLHEx")),
-                               folder.path(QStringLiteral("groups.dgi.QwErTy")),
+    const QStringList stale = {folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl.zorvsave-fdLHEx")),
+                               folder.path(QStringLiteral("groups.dgi.zorvsave-QwErTy")),
                                settingsFolder() + QStringLiteral("/HKEY_CURRENT_USER.reg.AbCdEf")};
     const QStringList kept = {folder.path(QStringLiteral("NOTEPADS/words.npl.backup")),
+                              folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl.backup")),
                               folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl.old")),
                               settingsFolder() + QStringLiteral("/other.reg.AbCdEf")};
     for (const QString& path : stale + kept)

@@ -132,20 +132,25 @@ TEST(Descriptors, LeftoversOfEndedSavesAreRemovedBesideTheirFilesOnly) {
     f.addDictionary(TwoParts);
     f.writeGroups();
     // What saves of "groups.dgi" and of the dictionaries' own list files left (any case).
-    const QStringList stale = {"groups.dgi.fdLHEx", "NOTEPADS/vcl_ae.npl.AbCdEf", "NOTEPADS/VCL_EA.NPL.QwErTy"};
-    // Not of that pattern, not beside their file, not a list saved at close, not a regular file.
-    const QStringList kept = {"NOTEPADS/vcl_ae.npl.backup1", "NOTEPADS/vcl_ae.npl.AbCdE1", "NOTEPADS/vcl_ae.npl.bak",
-                              "NOTEPADS/mine.npl.AbCdEf",    "DICT/vcl_ae.npl.AbCdEf",     "groups.dgi.AbCd",
-                              "DICT/INDEX/vcl_ae.idx.AbCdEf"};
+    const QStringList stale = {"groups.dgi.zorvsave-fdLHEx", "NOTEPADS/vcl_ae.npl.zorvsave-AbCdEf",
+                               "NOTEPADS/VCL_EA.NPL.zorvsave-QwErTy"};
+    // Not of that pattern (a copy the user made among them), not beside their file, not a list
+    // saved at close, not a regular file.
+    const QStringList kept = {"NOTEPADS/vcl_ae.npl.backup",          "NOTEPADS/vcl_ae.npl.AbCdEf",
+                              "NOTEPADS/vcl_ae.npl.zorvsave-AbCdE1", "NOTEPADS/vcl_ae.npl.bak",
+                              "NOTEPADS/mine.npl.zorvsave-AbCdEf",   "DICT/vcl_ae.npl.zorvsave-AbCdEf",
+                              "groups.dgi.zorvsave-AbCd",            "groups.dgi.zorvsaveAbCdEf",
+                              "DICT/INDEX/vcl_ae.idx.zorvsave-AbCdEf"};
     for (const QString& name : stale + kept)
         f.writeFile(name, "copy");
-    ASSERT_TRUE(QDir().mkpath(f.path("NOTEPADS/vcl_ae.npl.FolDer")));
-    ASSERT_TRUE(QFile::link(f.path("groups.dgi"), f.path("groups.dgi.LinkEd")));
+    ASSERT_TRUE(QDir().mkpath(f.path("NOTEPADS/vcl_ae.npl.zorvsave-FolDer")));
+    ASSERT_TRUE(QFile::link(f.path("groups.dgi"), f.path("groups.dgi.zorvsave-LinkEd")));
     auto v = startEngine(f);
     v->RemoveStaleSaves();
     for (const QString& name : stale)
         EXPECT_FALSE(QFileInfo::exists(f.path(name))) << name.toStdString();
-    for (const QString& name : kept + QStringList{"NOTEPADS/vcl_ae.npl.FolDer", "groups.dgi.LinkEd", "groups.dgi"})
+    for (const QString& name :
+         kept + QStringList{"NOTEPADS/vcl_ae.npl.zorvsave-FolDer", "groups.dgi.zorvsave-LinkEd", "groups.dgi"})
         EXPECT_TRUE(QFileInfo::exists(f.path(name))) << name.toStdString();
 }
 

@@ -191,6 +191,19 @@ TEST_F(RecFilesTest, WriteWholeFileReplacesTheFile) {
     EXPECT_EQ(entries(), (QStringList{"empty", "f100", "f25", "f30", "new"}));
 }
 
+TEST_F(RecFilesTest, WriteWholeFileWritesThroughALink) {
+    // The link stays a link; the file it names takes the content, with its permissions.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+    ASSERT_TRUE(writeFile(path("real/list"), counting(10)));
+    QFile::setPermissions(path("real/list"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(QFile::link(path("real/list"), path("link")));
+    EXPECT_EQ(WriteWholeFile(QByteArray("abc"), path("link")), 3);
+    EXPECT_TRUE(QFileInfo(path("link")).isSymLink());
+    EXPECT_EQ(readFile(path("real/list")), QByteArray("abc"));
+    EXPECT_EQ(QFile::permissions(path("real/list")) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"list"});
+}
+
 TEST_F(RecFilesTest, WriteWholeFileFailuresKeepTheOldFile) {
     const QByteArray data("xyz");
     EXPECT_EQ(WriteWholeFile(data, path("no/such/folder/file")), -1);
