@@ -133,14 +133,6 @@ QString WideTrim(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-void ActivateDictionaryLayout(const Vocabulary& v, int d) {
-    if (!v.IsDictionaryNumber(d)) return;
-    QString layout = QString::fromLatin1(v.Dictionaries[size_t(d)].keyboardLayoutText());
-    if (platform::PlatformTraits::isWin9x() && layout == QLatin1String("0000042c"))
-        layout = QStringLiteral("0000041f");
-    platform::LoadKeyboardLayout(layout);
-}
-
 QString PasteText(const QString& clipboard) {
     QString text = clipboard.left(999);
     const qsizetype cut = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
@@ -1143,7 +1135,8 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
         if (!FormCreating) ReportUnreadableFiles();
     }
 
-    if (V.EntryCounts(d) > 0 && SystemOptions.SynchronizeLayout) ActivateDictionaryLayout(V, d);
+    if (V.EntryCounts(d) > 0 && SystemOptions.SynchronizeLayout)
+        platform::LoadKeyboardLayout(V.KeyboardLayoutId(d));
 
     // The search-results button (it shows aViewSearchList) is enabled exactly with results.
     aViewSearchList->setEnabled(!V.SearchResults(d).empty());

@@ -298,8 +298,6 @@ private:
     QPoint normalPlace_;
 };
 
-// Activates the keyboard layout that dictionary d's descriptor names.
-void ActivateDictionaryLayout(const Vocabulary& v, int d);
 // Trims white space and control characters at both ends.
 QString WideTrim(const QString& text);
 // Clipboard text as paste takes it: at most 999 characters, cut before the first line break.

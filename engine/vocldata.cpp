@@ -9,6 +9,7 @@
 #include "foundation/numbers.h"
 #include "foundation/options.h"
 #include "foundation/password.h"
+#include "platform/traits.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -144,6 +145,14 @@ bool Vocabulary::WriteDescriptors() {
     if (WriteWholeFile(image, path, &reason) >= 0) return true;
     logFailure(QStringLiteral("Cannot write the dictionary descriptors to"), path, reason);
     return false;
+}
+
+QString Vocabulary::KeyboardLayoutId(int d) const {
+    if (!IsDictionaryNumber(d)) return {};
+    const QString layout = QString::fromLatin1(Dictionaries[size_t(d)].keyboardLayoutText());
+    if (platform::PlatformTraits::isWin9x() && layout == QLatin1String("0000042c"))
+        return QStringLiteral("0000041f");
+    return layout;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -79,6 +79,10 @@ public:
     void ScanAvailableDictionaries();
     // Writes the descriptors to "groups.dgi"; false when the file cannot be written.
     bool WriteDescriptors();
+    // The keyboard layout id dictionary d's descriptor names, as LoadKeyboardLayout takes it; on
+    // the 8-bit platform, which has no Azerbaijani Latin layout, the Turkish one stands for it.
+    // Empty for a number outside 1..10.
+    QString KeyboardLayoutId(int d) const;
 
     // ---- Loaded dictionaries -----------------------------------------------------------------
     std::int32_t CurrentPart = 0;
