@@ -2,6 +2,7 @@
 
 #include "app/controlbar.h"
 #include "app/dialogs.h"
+#include "app/dictchooser.h"
 #include "app/fabout.h"
 #include "app/fgame.h"
 #include "app/findex.h"
@@ -49,11 +50,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,7 +61,6 @@
 
 namespace {
 
-constexpr int ChooserItemHeight = 18;
 constexpr int DesignListWidth = 223;
 
 QFont arial12() {
@@ -70,22 +68,6 @@ QFont arial12() {
     font.setPixelSize(12);
     return font;
 }
-
-// Chooser items in the drop-down list, drawn like the closed box.
-class ChooserDelegate : public QStyledItemDelegate {
-public:
-    explicit ChooserDelegate(TDictChooser* chooser) : QStyledItemDelegate(chooser), chooser_(chooser) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        chooser_->DrawItem(*painter, index.row(), option.rect, option.state & QStyle::State_Selected);
-    }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return QSize(chooser_->width(), ChooserItemHeight);
-    }
-
-private:
-    TDictChooser* chooser_;
-};
 
 void applyPartButton(QToolButton& button, const PartButtonState& state) {
     if (!state.Visible) {
@@ -126,51 +108,6 @@ QString PasteText(const QString& clipboard) {
     const qsizetype cut = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
     if (cut >= 0) text.truncate(cut);
     return text;
-}
-
-// ---------------------------------------------------------------------------------------------
-// TDictChooser
-
-TDictChooser::TDictChooser(QWidget* parent) : QComboBox(parent) {
-    setFocusPolicy(Qt::NoFocus);
-    setFont(arial12());
-    setItemDelegate(new ChooserDelegate(this));
-}
-
-void TDictChooser::DrawItem(QPainter& painter, int index, const QRect& rect, bool selected) const {
-    const QPalette pal = palette();
-    painter.fillRect(rect, selected ? pal.highlight() : pal.base());
-    if (!Numbers || !V || index < 0 || size_t(index) >= Numbers->size()) return;
-    const int n = (*Numbers)[size_t(index)];
-    if (!V->IsDictionaryNumber(n)) return;
-    const QByteArray icon = V->Dictionaries[size_t(n)].iconBytes();
-    QImage picture;
-    if (!icon.isEmpty() && picture.loadFromData(icon, "BMP"))
-        painter.drawImage(rect.left() + 2,
-                          rect.top() + std::max(0, (ChooserItemHeight - picture.height()) / 2), picture);
-    const QString name = LangString(220 + n);
-    painter.setFont(font());
-    painter.setPen(selected ? pal.highlightedText().color() : pal.text().color());
-    const QFontMetrics metrics(font());
-    const int y = rect.top() + (ChooserItemHeight - metrics.height()) / 2;
-    painter.drawText(rect.left() + 68, y + metrics.ascent(), name);
-}
-
-void TDictChooser::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    option.currentText.clear();
-    option.currentIcon = QIcon();
-    style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, this);
-    const QRect field =
-        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    painter.save();
-    painter.setClipRect(field);
-    const QRect item(field.left(), field.top() + (field.height() - ChooserItemHeight) / 2, field.width(),
-                     ChooserItemHeight);
-    DrawItem(painter, currentIndex(), item, false);
-    painter.restore();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -480,10 +417,8 @@ void TZorvalinAzeriDictionaries::buildToolbars() {
     ToolButton4 = new QWidget(ToolBar2);
     ToolButton4->setObjectName(QStringLiteral("ToolButton4"));
     ToolBar2->Append(ToolButton4, DividerWidth);
-    DictGroupsCB = new TDictChooser(ToolBar2);
+    DictGroupsCB = new TDictChooser(V, ToolBar2);
     DictGroupsCB->setObjectName(QStringLiteral("DictGroupsCB"));
-    DictGroupsCB->Numbers = &ChooserDictionaries;
-    DictGroupsCB->V = &V;
     ToolBar2->Append(DictGroupsCB, 281);
     connect(DictGroupsCB, &QComboBox::activated, this, [this] { ComboBox1Change(); });
 
@@ -531,7 +466,7 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
     for (int n = 1; n <= V.DictionaryCount && n <= MaxDictionaries; ++n) {
         if (!V.AvailableDictionaries.contains(n)) continue;
         ChooserDictionaries.push_back(std::uint8_t(n));
-        DictGroupsCB->addItem(QString::fromLatin1(V.Dictionaries[size_t(n)].captionText()));
+        DictGroupsCB->AddDictionary(n);
         auto* item = new QAction(QString::number(n), this);
         item->setObjectName(QStringLiteral("Dictionary%1").arg(n));
         item->setProperty("Tag", 220 + n);

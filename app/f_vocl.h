@@ -4,7 +4,6 @@
 // lookup road; saving and restoring the window's state.
 #include "engine/textidx.h"
 
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
@@ -26,6 +25,7 @@ class QSplitter;
 class QTimer;
 class QToolButton;
 class TControlBar;
+class TDictChooser;
 class TDrawGrid;
 class GameData;
 class TFrame1;
@@ -49,22 +49,6 @@ class WindowEndpoint;
 inline constexpr char ProductWebAddress[] = "https://zorvalin.az/";
 // The main window's class, as other programs name it.
 inline constexpr char MainWindowClassName[] = "TZorvalinAzeriDictionaries";
-
-// The dictionary chooser: each item draws the dictionary's icon and its name in the interface
-// language; the descriptor caption it stores is never drawn.
-class TDictChooser : public QComboBox {
-    Q_OBJECT
-public:
-    explicit TDictChooser(QWidget* parent = nullptr);
-    // Dictionary number of each item.
-    const std::vector<std::uint8_t>* Numbers = nullptr;
-    const Vocabulary* V = nullptr;
-    // Draws item `index` into `rect` of a painter.
-    void DrawItem(QPainter& painter, int index, const QRect& rect, bool selected) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 class TZorvalinAzeriDictionaries : public QMainWindow {
     Q_OBJECT
