@@ -1,6 +1,8 @@
 #include "app/f_vocl.h"
 
+#include "app/controlbar.h"
 #include "app/dialogs.h"
+#include "app/dictchooser.h"
 #include "app/fabout.h"
 #include "app/fgame.h"
 #include "app/findex.h"
@@ -47,56 +49,24 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
-constexpr int ButtonSide = 26;
-constexpr int DividerWidth = 8;
-constexpr int ChooserItemHeight = 18;
-constexpr int ToolbarRowHeight = 32;
-constexpr int GripWidth = 11; // left of each toolbar, where it is dragged
-constexpr int ToolbarTop = 2; // of the first row
-constexpr int ToolbarGap = 6; // between two rows
 constexpr int DesignListWidth = 223;
-
-// A toolbar's left edge inside a bar `barWidth` pixels wide, its grip included.
-int clampLeft(int left, int barWidth) {
-    return std::clamp(left, GripWidth, std::max(GripWidth, barWidth - ButtonSide));
-}
 
 QFont arial12() {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(12);
     return font;
 }
-
-// Chooser items in the drop-down list, drawn like the closed box.
-class ChooserDelegate : public QStyledItemDelegate {
-public:
-    explicit ChooserDelegate(TDictChooser* chooser) : QStyledItemDelegate(chooser), chooser_(chooser) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        chooser_->DrawItem(*painter, index.row(), option.rect, option.state & QStyle::State_Selected);
-    }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return QSize(chooser_->width(), ChooserItemHeight);
-    }
-
-private:
-    TDictChooser* chooser_;
-};
 
 void applyPartButton(QToolButton& button, const PartButtonState& state) {
     if (!state.Visible) {
@@ -132,262 +102,11 @@ QString WideTrim(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-void ActivateDictionaryLayout(const Vocabulary& v, int d) {
-    if (!v.IsDictionaryNumber(d)) return;
-    QString layout = QString::fromLatin1(v.Dictionaries[size_t(d)].keyboardLayoutText());
-    if (platform::PlatformTraits::isWin9x() && layout == QLatin1String("0000042c"))
-        layout = QStringLiteral("0000041f");
-    platform::LoadKeyboardLayout(layout);
-}
-
 QString PasteText(const QString& clipboard) {
     QString text = clipboard.left(999);
     const qsizetype cut = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
     if (cut >= 0) text.truncate(cut);
     return text;
-}
-
-QPoint ClampToolbarPlace(int left, int top, int barWidth) {
-    return QPoint(clampLeft(left, barWidth), std::clamp(top, 0, 2 * ToolbarRowHeight + 2));
-}
-
-namespace {
-
-// A dragged toolbar's place: inside the bar, at most one row below the others.
-QPoint clampDrag(const std::vector<QRect>& bars, size_t moved, QPoint drop, int barWidth) {
-    int lowest = ToolbarTop - ToolbarGap; // the bottom of the others
-    for (size_t i = 0; i < bars.size(); ++i)
-        if (i != moved) lowest = std::max(lowest, bars[i].bottom() + 1);
-    return QPoint(clampLeft(drop.x(), barWidth), std::clamp(drop.y(), 0, lowest + ToolbarGap));
-}
-
-std::vector<QRect> geometries(const QList<TToolBar*>& bars) {
-    std::vector<QRect> rects;
-    for (const TToolBar* bar : bars)
-        rects.push_back(bar->geometry());
-    return rects;
-}
-
-// The toolbars `r` placed in `order`: each keeps its place unless it would cover one placed before
-// it, then it goes to the row below that one. Then the rows close up: the top row starts at
-// ToolbarTop, and a toolbar lies at most one gap below the toolbars above it.
-std::vector<QPoint> settle(std::vector<QRect> r, const std::vector<size_t>& order) {
-    auto withGrip = [](const QRect& bar) { return bar.adjusted(-GripWidth, 0, 0, 0); };
-    std::vector<size_t> placed;
-    for (size_t i : order) {
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (size_t j : placed)
-                if (withGrip(r[i]).intersects(withGrip(r[j]))) {
-                    r[i].moveTop(r[j].bottom() + 1 + ToolbarGap);
-                    moved = true;
-                }
-        }
-        placed.push_back(i);
-    }
-    std::vector<size_t> fromTop(r.size());
-    std::iota(fromTop.begin(), fromTop.end(), size_t(0));
-    std::stable_sort(fromTop.begin(), fromTop.end(),
-                     [&r](size_t a, size_t b) { return r[a].top() < r[b].top(); });
-    const int shift = fromTop.empty() ? 0 : ToolbarTop - r[fromTop.front()].top();
-    int bottom = ToolbarTop - ToolbarGap - 1; // of the toolbars above
-    for (size_t i : fromTop) {
-        r[i].translate(0, shift);
-        if (r[i].top() > bottom + 1 + ToolbarGap) r[i].moveTop(bottom + 1 + ToolbarGap);
-        bottom = std::max(bottom, r[i].bottom());
-    }
-    std::vector<QPoint> places;
-    for (const QRect& bar : r)
-        places.push_back(bar.topLeft());
-    return places;
-}
-
-// The toolbars other than `except`, from the top left.
-std::vector<size_t> fromTopLeft(const std::vector<QRect>& bars, size_t except) {
-    std::vector<size_t> order;
-    for (size_t i = 0; i < bars.size(); ++i)
-        if (i != except) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&bars](size_t a, size_t b) {
-        return std::pair(bars[a].top(), bars[a].left()) < std::pair(bars[b].top(), bars[b].left());
-    });
-    return order;
-}
-
-} // namespace
-
-std::vector<QPoint> SettleToolbars(const std::vector<QRect>& bars, size_t yielding) {
-    std::vector<size_t> order = fromTopLeft(bars, yielding);
-    if (yielding < bars.size()) order.push_back(yielding);
-    return settle(bars, order);
-}
-
-std::vector<QPoint> DropToolbar(const std::vector<QRect>& bars, size_t moved, QPoint drop, int barWidth) {
-    if (moved >= bars.size()) return {};
-    std::vector<QRect> r = bars;
-    r[moved].moveTo(clampDrag(bars, moved, drop, barWidth));
-    // The others stay; the dropped toolbar goes below one it would cover.
-    return SettleToolbars(r, moved);
-}
-
-// ---------------------------------------------------------------------------------------------
-// TToolBar, TControlBar, TDictChooser
-
-TToolBar::TToolBar(QWidget* parent) : QWidget(parent) {}
-
-void TToolBar::Append(QWidget* child, int width) {
-    child->setParent(this);
-    child->setGeometry(next_, 0, width, buttonHeight);
-    next_ += width;
-    resize(next_, buttonHeight);
-}
-
-void TToolBar::AppendDivider() {
-    auto* divider = new QFrame(this);
-    divider->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-    Append(divider, DividerWidth);
-}
-
-TControlBar::TControlBar(QWidget* parent) : QWidget(parent) {
-    setMinimumHeight(0);
-    setMouseTracking(true); // the cursor shows where a toolbar can be gripped
-}
-
-QRect TControlBar::GripRect(const QWidget* toolbar) {
-    return QRect(toolbar->x() - GripWidth + 2, toolbar->y(), GripWidth - 4, toolbar->height());
-}
-
-QList<TToolBar*> TControlBar::visibleBars() const {
-    QList<TToolBar*> bars;
-    for (TToolBar* bar : findChildren<TToolBar*>(QString(), Qt::FindDirectChildrenOnly))
-        if (bar->isVisibleTo(this)) bars.append(bar);
-    return bars;
-}
-
-TToolBar* TControlBar::gripAt(const QPoint& at) const {
-    for (TToolBar* bar : visibleBars())
-        if (GripRect(bar).adjusted(-2, 0, 2, 0).contains(at)) return bar;
-    return nullptr;
-}
-
-void TControlBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    for (TToolBar* bar : visibleBars()) {
-        QStyleOption option;
-        option.initFrom(this);
-        option.rect = GripRect(bar);
-        option.state |= QStyle::State_Horizontal;
-        style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &option, &painter, this);
-    }
-}
-
-void TControlBar::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    if (TToolBar* bar = event->button() == Qt::LeftButton ? gripAt(at) : nullptr) {
-        dragged_ = bar;
-        grabOffset_ = at - bar->pos();
-        bar->raise();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void TControlBar::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    if (!dragged_) {
-        if (gripAt(at))
-            setCursor(Qt::SizeAllCursor);
-        else
-            unsetCursor();
-        return;
-    }
-    // While dragged the toolbar follows the mouse; it is sorted into its place when dropped.
-    const QList<TToolBar*> bars = visibleBars();
-    dragged_->move(clampDrag(geometries(bars), size_t(bars.indexOf(dragged_)), at - grabOffset_, width()));
-    Adjust();
-}
-
-void TControlBar::Adjust() {
-    int bottom = 0;
-    for (const TToolBar* bar : visibleBars())
-        bottom = std::max(bottom, bar->geometry().bottom() + 1);
-    setFixedHeight(bottom > 0 ? bottom + 4 : 0);
-    update(); // the grips follow their toolbars
-}
-
-void TControlBar::Settle(TToolBar* shown) {
-    const QList<TToolBar*> bars = visibleBars();
-    std::vector<QRect> wanted;
-    for (const TToolBar* bar : bars)
-        wanted.push_back(QRect(bar->Place, bar->size()));
-    const qsizetype yielding = bars.indexOf(shown);
-    const std::vector<QPoint> places =
-        SettleToolbars(wanted, yielding < 0 ? wanted.size() : size_t(yielding));
-    for (size_t i = 0; i < places.size(); ++i)
-        bars[qsizetype(i)]->move(places[i]);
-    // A hidden toolbar waits at its own place, where it is also saved.
-    for (TToolBar* bar : findChildren<TToolBar*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!bar->isVisibleTo(this)) bar->move(bar->Place);
-    Adjust();
-}
-
-void TControlBar::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && dragged_) {
-        const QList<TToolBar*> bars = visibleBars();
-        const std::vector<QPoint> places = DropToolbar(geometries(bars), size_t(bars.indexOf(dragged_)),
-                                                       event->position().toPoint() - grabOffset_, width());
-        for (size_t i = 0; i < places.size(); ++i) {
-            bars[qsizetype(i)]->move(places[i]);
-            bars[qsizetype(i)]->Place = places[i];
-        }
-        dragged_ = nullptr;
-        Adjust();
-        return;
-    }
-    if (event->button() == Qt::RightButton && OnRightMouseUp)
-        OnRightMouseUp(event->globalPosition().toPoint());
-    QWidget::mouseReleaseEvent(event);
-}
-
-TDictChooser::TDictChooser(QWidget* parent) : QComboBox(parent) {
-    setFocusPolicy(Qt::NoFocus);
-    setFont(arial12());
-    setItemDelegate(new ChooserDelegate(this));
-}
-
-void TDictChooser::DrawItem(QPainter& painter, int index, const QRect& rect, bool selected) const {
-    const QPalette pal = palette();
-    painter.fillRect(rect, selected ? pal.highlight() : pal.base());
-    if (!Numbers || !V || index < 0 || size_t(index) >= Numbers->size()) return;
-    const int n = (*Numbers)[size_t(index)];
-    if (!V->IsDictionaryNumber(n)) return;
-    const QByteArray icon = V->Dictionaries[size_t(n)].iconBytes();
-    QImage picture;
-    if (!icon.isEmpty() && picture.loadFromData(icon, "BMP"))
-        painter.drawImage(rect.left() + 2,
-                          rect.top() + std::max(0, (ChooserItemHeight - picture.height()) / 2), picture);
-    const QString name = LangString(220 + n);
-    painter.setFont(font());
-    painter.setPen(selected ? pal.highlightedText().color() : pal.text().color());
-    const QFontMetrics metrics(font());
-    const int y = rect.top() + (ChooserItemHeight - metrics.height()) / 2;
-    painter.drawText(rect.left() + 68, y + metrics.ascent(), name);
-}
-
-void TDictChooser::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    option.currentText.clear();
-    option.currentIcon = QIcon();
-    style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, this);
-    const QRect field =
-        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    painter.save();
-    painter.setClipRect(field);
-    const QRect item(field.left(), field.top() + (field.height() - ChooserItemHeight) / 2, field.width(),
-                     ChooserItemHeight);
-    DrawItem(painter, currentIndex(), item, false);
-    painter.restore();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -697,10 +416,8 @@ void TZorvalinAzeriDictionaries::buildToolbars() {
     ToolButton4 = new QWidget(ToolBar2);
     ToolButton4->setObjectName(QStringLiteral("ToolButton4"));
     ToolBar2->Append(ToolButton4, DividerWidth);
-    DictGroupsCB = new TDictChooser(ToolBar2);
+    DictGroupsCB = new TDictChooser(V, ToolBar2);
     DictGroupsCB->setObjectName(QStringLiteral("DictGroupsCB"));
-    DictGroupsCB->Numbers = &ChooserDictionaries;
-    DictGroupsCB->V = &V;
     ToolBar2->Append(DictGroupsCB, 281);
     connect(DictGroupsCB, &QComboBox::activated, this, [this] { ComboBox1Change(); });
 
@@ -748,7 +465,7 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
     for (int n = 1; n <= V.DictionaryCount && n <= MaxDictionaries; ++n) {
         if (!V.AvailableDictionaries.contains(n)) continue;
         ChooserDictionaries.push_back(std::uint8_t(n));
-        DictGroupsCB->addItem(QString::fromLatin1(V.Dictionaries[size_t(n)].captionText()));
+        DictGroupsCB->AddDictionary(n);
         auto* item = new QAction(QString::number(n), this);
         item->setObjectName(QStringLiteral("Dictionary%1").arg(n));
         item->setProperty("Tag", 220 + n);
@@ -1160,7 +877,8 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
         if (!FormCreating) ReportUnreadableFiles();
     }
 
-    if (V.EntryCounts(d) > 0 && SystemOptions.SynchronizeLayout) ActivateDictionaryLayout(V, d);
+    if (V.EntryCounts(d) > 0 && SystemOptions.SynchronizeLayout)
+        platform::LoadKeyboardLayout(V.KeyboardLayoutId(d));
 
     // The search-results button (it shows aViewSearchList) is enabled exactly with results.
     aViewSearchList->setEnabled(!V.SearchResults(d).empty());

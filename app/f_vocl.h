@@ -4,7 +4,6 @@
 // lookup road; saving and restoring the window's state.
 #include "engine/textidx.h"
 
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
@@ -25,6 +24,8 @@ class QMenu;
 class QSplitter;
 class QTimer;
 class QToolButton;
+class TControlBar;
+class TDictChooser;
 class TDrawGrid;
 class GameData;
 class TFrame1;
@@ -35,6 +36,7 @@ class TGameForm;
 class TOptionsForm;
 class TTitleForm;
 class THelpRouter;
+class TToolBar;
 class TTntEdit;
 class TViewStyle;
 class Vocabulary;
@@ -47,67 +49,6 @@ class WindowEndpoint;
 inline constexpr char ProductWebAddress[] = "https://zorvalin.az/";
 // The main window's class, as other programs name it.
 inline constexpr char MainWindowClassName[] = "TZorvalinAzeriDictionaries";
-
-// A row of buttons placed by coordinates, as on a control bar.
-class TToolBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit TToolBar(QWidget* parent = nullptr);
-    // Appends a child at the right end; `width` pixels wide, buttonHeight high.
-    void Append(QWidget* child, int width);
-    void AppendDivider();
-    int buttonHeight = 26;
-    // Where the user put the toolbar (restored or dropped). The bar shows it there unless it
-    // would cover another toolbar or leave an empty row above it.
-    QPoint Place;
-
-private:
-    int next_ = 0;
-};
-
-// The bar that holds the two toolbars at their own places. It sizes itself to them. Each toolbar
-// has a grip at its left, by which the user drags it to another place of the bar.
-class TControlBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit TControlBar(QWidget* parent = nullptr);
-    void Adjust();
-    // Shows the visible toolbars as near their places as SettleToolbars allows, `shown` (a
-    // toolbar just shown) yielding to the others, and sizes the bar to them.
-    void Settle(TToolBar* shown = nullptr);
-    std::function<void(const QPoint& globalPos)> OnRightMouseUp;
-    // The grip of a toolbar of the bar.
-    static QRect GripRect(const QWidget* toolbar);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    QList<TToolBar*> visibleBars() const;
-    // The toolbar whose grip is at `at`, or none.
-    TToolBar* gripAt(const QPoint& at) const;
-    TToolBar* dragged_ = nullptr;
-    QPoint grabOffset_; // from the toolbar's top left to the mouse
-};
-
-// The dictionary chooser: each item draws the dictionary's icon and its name in the interface
-// language; the descriptor caption it stores is never drawn.
-class TDictChooser : public QComboBox {
-    Q_OBJECT
-public:
-    explicit TDictChooser(QWidget* parent = nullptr);
-    // Dictionary number of each item.
-    const std::vector<std::uint8_t>* Numbers = nullptr;
-    const Vocabulary* V = nullptr;
-    // Draws item `index` into `rect` of a painter.
-    void DrawItem(QPainter& painter, int index, const QRect& rect, bool selected) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 class TZorvalinAzeriDictionaries : public QMainWindow {
     Q_OBJECT
@@ -302,20 +243,7 @@ private:
     QPoint normalPlace_;
 };
 
-// Activates the keyboard layout that dictionary d's descriptor names.
-void ActivateDictionaryLayout(const Vocabulary& v, int d);
 // Trims white space and control characters at both ends.
 QString WideTrim(const QString& text);
 // Clipboard text as paste takes it: at most 999 characters, cut before the first line break.
 QString PasteText(const QString& clipboard);
-// A restored toolbar place inside a bar of `barWidth` pixels, its grip included.
-QPoint ClampToolbarPlace(int left, int top, int barWidth);
-// Where the toolbars of a bar `barWidth` pixels wide stand after toolbar `moved` of `bars` (the
-// visible ones) was dropped with its top left at `drop`: inside the bar, below the toolbar it
-// would cover, and with no empty strip above the first row. The places of all, in order.
-std::vector<QPoint> DropToolbar(const std::vector<QRect>& bars, size_t moved, QPoint drop, int barWidth);
-// Where the visible toolbars of a bar stand, `bars` giving their places and sizes: they take their
-// places in order from the top left, toolbar `yielding` (none when out of range) last, and one
-// that would cover a toolbar placed before it goes to the row below that one. Then the rows close
-// up: the first row is at the top and no row is left empty. The places of all, in order.
-std::vector<QPoint> SettleToolbars(const std::vector<QRect>& bars, size_t yielding);

@@ -1,13 +1,13 @@
 #include "app/fgame.h"
 
 #include "app/dialogs.h"
-#include "app/f_vocl.h"
 #include "articleview/ArticleView.h"
 #include "engine/vocldata.h"
 #include "foundation/codepages.h"
 #include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
 #include "foundation/options.h"
+#include "platform/keyboard.h"
 #include "platform/services.h"
 #include "platform/system.h"
 #include "platform/traits.h"
@@ -282,7 +282,8 @@ void TGameForm::Open(GameWordSource words) {
 void TGameForm::FormActivate() {
     play_.Activate();
     const int d = play_.Words.Dictionary;
-    if (SystemOptions.SynchronizeLayout && V.IsDictionaryNumber(d)) ActivateDictionaryLayout(V, d);
+    if (SystemOptions.SynchronizeLayout && V.IsDictionaryNumber(d))
+        platform::LoadKeyboardLayout(V.KeyboardLayoutId(d));
 }
 
 void TGameForm::FormDeactivate() {

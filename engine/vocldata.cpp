@@ -10,6 +10,7 @@
 #include "foundation/options.h"
 #include "foundation/password.h"
 #include "platform/system.h"
+#include "platform/traits.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -221,6 +222,14 @@ bool Vocabulary::WriteDescriptors(QString* reason) {
     QString why;
     if (WriteWholeFile(image, path, &why) >= 0) return true;
     return fail(why);
+}
+
+QString Vocabulary::KeyboardLayoutId(int d) const {
+    if (!IsDictionaryNumber(d)) return {};
+    const QString layout = QString::fromLatin1(Dictionaries[size_t(d)].keyboardLayoutText());
+    if (platform::PlatformTraits::isWin9x() && layout == QLatin1String("0000042c"))
+        return QStringLiteral("0000041f");
+    return layout;
 }
 
 // ---------------------------------------------------------------------------------------------

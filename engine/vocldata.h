@@ -89,6 +89,10 @@ public:
     bool WriteDescriptors(QString* reason = nullptr);
     // The file the descriptors are written to.
     QString DescriptorsPath() const;
+    // The keyboard layout id dictionary d's descriptor names, as LoadKeyboardLayout takes it; on
+    // the 8-bit platform, which has no Azerbaijani Latin layout, the Turkish one stands for it.
+    // Empty for a number outside 1..10.
+    QString KeyboardLayoutId(int d) const;
 
     // ---- Loaded dictionaries -----------------------------------------------------------------
     std::int32_t CurrentPart = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // A program folder written by the data writer (dictionaries, descriptors, interface languages)
 // and a main window over it, on the offscreen platform with fake platform services.
+#include "app/controlbar.h"
+#include "app/dictchooser.h"
 #include "app/f_vocl.h"
 #include "app/frmlist.h"
 #include "app/frmredt.h"

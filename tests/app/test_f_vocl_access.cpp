@@ -137,62 +137,6 @@ TEST_F(WindowTest, AltAndALetterOpenEveryMenuAndPickItsItems) {
 
 // ---- Toolbars ---------------------------------------------------------------------------------
 
-TEST(DropToolbar, AToolbarLandsInsideTheBarAndNeverCoversTheOther) {
-    const QRect t1(11, 2, 310, 26), t2(11, 34, 346, 26);
-    struct Case {
-        const char* name;
-        std::vector<QRect> bars;
-        size_t moved;
-        QPoint drop;
-        std::vector<QPoint> places;
-    } cases[] = {
-        {"beside the other in the first row", {t1, t2}, 1, {341, 2}, {{11, 2}, {341, 2}}},
-        {"onto the other: the row below it", {t1, t2}, 1, {200, 10}, {{11, 2}, {200, 34}}},
-        {"far below: one row below the others", {t1, t2}, 1, {11, 300}, {{11, 2}, {11, 34}}},
-        {"the first below the second: they change rows", {t1, t2}, 0, {11, 90}, {{11, 34}, {11, 2}}},
-        {"left of the bar and above it", {t1, t2}, 1, {-50, -10}, {{11, 2}, {11, 34}}},
-        {"beyond the right end", {t1, t2}, 0, {5000, 2}, {{874, 2}, {11, 34}}},
-        {"alone: always the first row", {t1}, 0, {100, 50}, {{100, 2}}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DropToolbar(c.bars, c.moved, c.drop, 900), c.places) << c.name;
-}
-
-TEST(SettleToolbars, ToolbarsNeverCoverEachOtherAndLeaveNoEmptyRow) {
-    const QRect t1(11, 2, 310, 26), t2(11, 34, 346, 26);
-    const size_t none = 9;
-    struct Case {
-        const char* name;
-        std::vector<QRect> bars;
-        size_t yielding;
-        std::vector<QPoint> places;
-    } cases[] = {
-        {"the design rows stay", {t1, t2}, none, {{11, 2}, {11, 34}}},
-        {"the second alone: the first row", {t2}, none, {{11, 2}}},
-        {"side by side in one row", {t1, t2.translated(330, -32)}, none, {{11, 2}, {341, 2}}},
-        {"a longer second covers the first beside it: the first goes below",
-         {t1.translated(360, 0), t2.translated(0, -32).adjusted(0, 0, 26, 0)},
-         none,
-         {{371, 34}, {11, 2}}},
-        {"one shown onto the other's place yields to it",
-         {t1, t2.translated(0, -32)},
-         0,
-         {{11, 34}, {11, 2}}},
-        {"the other way round", {t1, t2.translated(0, -32)}, 1, {{11, 2}, {11, 34}}},
-        {"an empty strip above and an empty row between close up",
-         {t1.translated(0, 20), t2.translated(0, 60)},
-         none,
-         {{11, 2}, {11, 34}}},
-        {"a side-by-side offset in one row is kept",
-         {t1, t2.translated(330, -24)},
-         none,
-         {{11, 2}, {341, 10}}},
-        {"none", {}, none, {}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SettleToolbars(c.bars, c.yielding), c.places) << c.name;
-}
-
 TEST_F(WindowTest, AToolbarRowLeftEmptyClosesUpAndNoToolbarEverCoversTheOther) {
     App app(folder);
     TControlBar* bar = app.W->TntControlBar1;

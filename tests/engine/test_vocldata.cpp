@@ -4,6 +4,7 @@
 
 #include "foundation/AlphaCnv.h"
 #include "foundation/langdata.h"
+#include "platform/traits.h"
 #include "tests/support/testsupport.h"
 #include "tools/zdata/faults.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace enginetest;
 
@@ -269,6 +271,28 @@ TEST(Descriptors, OnlyTheCountedDescriptorsAreScanned) {
     f.writeFile("DICT/vcl_ae.wif", "x");
     auto v = startEngine(f);
     EXPECT_TRUE(v->AvailableDictionaries == BitSet256::of({2}));
+}
+
+TEST(Descriptors, TheKeyboardLayoutADictionaryWants) {
+    // The descriptor's layout id of dictionary d, and the id wanted on the NT and the 8-bit path.
+    const std::tuple<int, const char*, const char*, const char*> cases[] = {
+        {2, "0000042c", "0000042c", "0000041f"}, // Azerbaijani Latin: Turkish on the 8-bit path
+        {9, "00000409", "00000409", "00000409"},
+        {3, "0000082c", "0000082c", "0000082c"}, // Azerbaijani Cyrillic
+        {5, "", "", ""},
+        {0, "0000042c", "", ""}, // the unused descriptor
+        {11, nullptr, "", ""},   // beyond the ten
+    };
+    Vocabulary v{QString()};
+    for (const auto& [d, layout, onNt, on9x] : cases) {
+        if (layout) v.Dictionaries[size_t(d)].setKeyboardLayout(layout);
+        for (const bool win9x : {false, true}) {
+            platform::PlatformTraits::setWin9xForTests(win9x);
+            EXPECT_EQ(v.KeyboardLayoutId(d), QLatin1String(win9x ? on9x : onNt))
+                << "dictionary " << d << (win9x ? " on the 8-bit path" : "");
+        }
+    }
+    platform::PlatformTraits::setWin9xForTests(false);
 }
 
 // ---- Loading ---------------------------------------------------------------------------------
