@@ -143,7 +143,7 @@ TEST(Rendering, SoundButtonsComeFromTheInstalledFactory) {
     EXPECT_EQ(pane.render(v, tag(1, 0, 255) + tag(9, 0, 4)), QStringLiteral("¶ [sound 40 part 0 dict 1]"));
     EXPECT_EQ(made, 1);
     // The view owns it: clearing the view frees it.
-    QPointer<QWidget> button = pane.view.ItemList().front().Info.Control;
+    QPointer<QObject> button = pane.view.ItemList().front().Info.Control;
     pane.view.Clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(button.isNull());

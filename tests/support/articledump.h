@@ -41,7 +41,7 @@ inline QString ArticleDump(const TArticleView& view, const ArticleStyleTable& st
         if (in.Para.LeftIndent || in.Para.FirstLineIndent)
             line += QStringLiteral(" L%1/F%2").arg(in.Para.LeftIndent).arg(in.Para.FirstLineIndent);
         if (in.StyleIndex == siControl) {
-            const QWidget* c = in.Control.data();
+            const QObject* c = in.Control.data();
             line += c ? QStringLiteral(" [sound %1 part %2 dict %3]")
                             .arg(c->property("SoundNumber").toInt())
                             .arg(c->property("PartId").toInt())
