@@ -27,6 +27,7 @@
 #include "foundation/codepages.h"
 #include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
+#include "foundation/langmenus.h"
 #include "foundation/options.h"
 #include "foundation/programicon.h"
 #include "platform/instance.h"

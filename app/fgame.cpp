@@ -334,7 +334,13 @@ void TGameForm::hideEvent(QHideEvent* event) {
 // What the game shows
 
 void TGameForm::ShowText(std::uint8_t mode, const GameWordInfoRecord* word) {
-    ShowGameText(V, mode, *ArticleView1, word);
+    ArticleView1->Clear();
+    WriteGameText(V, mode, ArticleView1->Document(), ViewStyle1->TextStyles().Count(), word);
+    ArticleView1->LayoutAll();
+    // From the last line; where the spacing lines are scrolled away that way, from position 5.
+    ArticleView1->SetTopStep(ArticleView1->GetMaxTopStep());
+    if (ArticleView1->FirstVisibleItem() >= 2) ArticleView1->SetTopStep(5);
+    ArticleView1->update();
 }
 
 void TGameForm::SetTimeBar(int percent) {

@@ -175,7 +175,8 @@ void TFrame2::SetWordInfo(int Index) {
 }
 
 void TFrame2::DrawAVText(const QByteArray& text) {
-    V.RenderArticle(*ArticleView1, text);
+    V.RenderArticle(ArticleView1->Document(), text, SoundButtonPlacer(*ArticleView1, SoundButtons));
+    ArticleView1->LayoutAll(); // repaints the text; frame and scroll bars repaint themselves when they change
 }
 
 void TFrame2::ArticleView1AVRightClick(const QString& clickedWord, int x, int y) {

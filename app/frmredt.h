@@ -1,6 +1,8 @@
 #pragma once
 // The entry pane: the article of the selected entry in a rich-text view, with the popup
 // menus of a right click on a word or on the selection.
+#include "app/soundbtn.h"
+
 #include <QFrame>
 #include <QString>
 
@@ -38,7 +40,12 @@ public:
 
     // Shows entry `Index` of the current dictionary, or clears the pane when it is negative.
     void SetWordInfo(int Index);
-    // Renders one descrambled article into the cleared view, then lays it out.
+    // Makes the buttons of the articles' sound tags: the stand-in until the program installs the
+    // real ones (InstallSoundButtons).
+    SoundButtonFactory SoundButtons = PlaceholderSoundButton;
+
+    // Renders one descrambled article into the cleared view, with the buttons of its sound tags,
+    // then lays it out.
     void DrawAVText(const QByteArray& text);
     void AVFirstSets();
     void ArticleView1AVRightClick(const QString& clickedWord, int x, int y);

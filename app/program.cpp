@@ -1,8 +1,9 @@
 #include "app/program.h"
 
 #include "app/f_vocl.h"
+#include "app/frmredt.h"
+#include "app/soundbtn.h"
 #include "engine/snd_thrd.h"
-#include "engine/soundbtn.h"
 #include "engine/vocldata.h"
 #include "foundation/options.h"
 #include "foundation/startup.h"
@@ -75,9 +76,9 @@ int ZorvalinMain(int argc, char** argv) {
         Vocabulary vocabulary(SystemOptions.MainSystemDir);
         vocabulary.StartUp();
         vocabulary.RemoveStaleSaves(); // this instance is the only one: what a save left is stale
-        InstallSoundButtons(vocabulary);
         {
             TZorvalinAzeriDictionaries window(vocabulary);
+            InstallSoundButtons(*window.Frame21, vocabulary);
             window.FormCreate(false);
             window.show();
             window.StartAnswering();

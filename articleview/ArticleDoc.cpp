@@ -91,7 +91,7 @@ void TArticleDocument::AddRuleLine() {
     AddItem(QString(), info);
 }
 
-void TArticleDocument::AddControlItem(QWidget* control, bool centre, bool newLine) {
+void TArticleDocument::AddControlItem(QObject* control, bool centre, bool newLine) {
     TLineInfo info;
     info.StyleIndex = siControl;
     info.Control = control;

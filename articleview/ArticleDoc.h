@@ -3,9 +3,9 @@
 // layout makes of them, the jump areas, hit tests and the selection.
 #include "articleview/ViewMetrics.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <cstdint>
 #include <vector>
 
@@ -36,7 +36,7 @@ struct TLineInfo {
     bool ContinuesLine = false; // false: the item starts a new line and paragraph
     bool Centered = false;
     std::int32_t JumpId = 0; // set by the layout for text in a jump style
-    QPointer<QWidget> Control;
+    QPointer<QObject> Control; // of an inline control: the widget the view places there
     bool Highlighted = false;
     TParaMetrics Para;
 };
@@ -99,7 +99,7 @@ public:
     void AddTextToLine(const QString& text, int style);
     void AddCentredParagraph(const QString& text, int style);
     void AddRuleLine();
-    void AddControlItem(QWidget* control, bool centre, bool newLine);
+    void AddControlItem(QObject* control, bool centre, bool newLine);
     void AppendText(const QString& text, int style);
     void AppendLines(const QString& text, int style);
     // Removes the items and the layout; resets the paragraph indents and spacing and the

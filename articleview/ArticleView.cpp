@@ -93,10 +93,11 @@ void TArticleView::FireSelect() {
 void TArticleView::Clear() {
     DropSelection();
     for (const TItem& item : Doc.ItemList) {
-        if (item.Info.StyleIndex != siControl || !item.Info.Control) continue;
+        QWidget* control = ControlWidget(item.Info);
+        if (!control) continue;
         // Released later: the control may be the sender of the event that clears the view.
-        item.Info.Control->hide();
-        item.Info.Control->deleteLater();
+        control->hide();
+        control->deleteLater();
     }
     ClearLayout();
     Doc.ClearItems();
@@ -112,10 +113,10 @@ void TArticleView::InsertControlItem(QWidget* control, bool centre, bool newLine
     // A control that takes the keyboard follows the view and the controls before it in Tab order.
     if (control->focusPolicy() & Qt::TabFocus) {
         QWidget* before = this;
-        for (const TItem& item : Doc.ItemList)
-            if (item.Info.StyleIndex == siControl && item.Info.Control && item.Info.Control != control &&
-                (item.Info.Control->focusPolicy() & Qt::TabFocus))
-                before = item.Info.Control;
+        for (const TItem& item : Doc.ItemList) {
+            QWidget* other = ControlWidget(item.Info);
+            if (other && other != control && (other->focusPolicy() & Qt::TabFocus)) before = other;
+        }
         QWidget::setTabOrder(before, control);
     }
 }
@@ -192,8 +193,8 @@ bool TArticleView::LayoutItems(bool keepPosition, int depth) {
 void TArticleView::PlaceControls() {
     for (const TDrawLineInfo& piece : Doc.PieceList) {
         const TLineInfo& info = Doc.ItemList[size_t(piece.ItemNumber)].Info;
-        if (info.StyleIndex != siControl || !info.Control) continue;
-        QWidget* control = info.Control;
+        QWidget* control = ControlWidget(info);
+        if (!control) continue;
         control->move(piece.Left, control->y());
         SetChildTag(control, piece.Top);
         ClampChildTop(control);

@@ -135,6 +135,8 @@ public:
     // The whole picture of the view as painting draws it, at the current scroll position.
     void Paint(QPainter& painter);
 
+    // The content, which the engine writes articles and game texts into; lay it out afterwards.
+    TArticleDocument& Document() { return Doc; }
     // State, for the forms and for tests.
     const TArticleDocument& Document() const { return Doc; }
     const std::vector<TItem>& ItemList() const { return Doc.ItemList; }

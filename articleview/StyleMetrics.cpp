@@ -5,6 +5,11 @@
 #include "articleview/ViewStyle.h"
 
 #include <QFontMetrics>
+#include <QWidget>
+
+QWidget* ControlWidget(const TLineInfo& info) {
+    return info.StyleIndex == siControl ? qobject_cast<QWidget*>(info.Control.data()) : nullptr;
+}
 
 QString DisplayText(QStringView text) {
     QString result = text.toString();
@@ -79,7 +84,8 @@ void TStyleMetrics::CharAdvances(int style, QStringView text, std::vector<int>& 
 }
 
 QSize TStyleMetrics::ControlSize(int, const TLineInfo& info) {
-    return info.Control ? info.Control->size() : QSize(0, 0);
+    const QWidget* control = ControlWidget(info);
+    return control ? control->size() : QSize(0, 0);
 }
 
 QFont TStyleMetrics::Font(int style) {

@@ -12,10 +12,14 @@
 #include <memory>
 #include <vector>
 
+class QWidget;
 class TViewStyle;
 
 // Characters below U+0020 are shown, and measured, as spaces.
 QString DisplayText(QStringView text);
+
+// The widget of an inline control item; nullptr for any other item and for a control that is gone.
+QWidget* ControlWidget(const TLineInfo& info);
 
 class TStyleMetrics : public TViewMetrics {
 public:

@@ -65,6 +65,35 @@ const ArticleStyleTable& DefaultArticleStyles() {
     return table;
 }
 
+void WalkMarkup(QByteArrayView text, MarkupEdges edges, const MarkupWalk& walk) {
+    const qsizetype n = text.size();
+    const char* p = text.data();
+    qsizetype i = 0;
+    while (i < n) {
+        if (p[i] == '\x01') {
+            if (n - i < TagSize && !edges.CutTagReadsZeros) return;
+            char tag[TagSize] = {0, 0, 0, 0};
+            std::copy_n(p + i, std::min<qsizetype>(TagSize, n - i), tag);
+            walk.Tag(tag);
+            i += TagSize;
+            continue;
+        }
+        if (p[i] == '\r') {
+            walk.LineEnd();
+            if (edges.LineEndTakesNextByte)
+                i += 2;
+            else if (++i < n && p[i] == '\n')
+                ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && p[j] != '\x01' && p[j] != '\r')
+            ++j;
+        walk.Text(text.sliced(i, j - i));
+        i = j;
+    }
+}
+
 void ApplyIndexTag(SubVoclEntryRecord& state, const char* tag) {
     if (std::uint8_t(tag[1]) != tkStyle) return;
     const std::uint8_t a = std::uint8_t(tag[2]);

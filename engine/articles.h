@@ -1,10 +1,11 @@
 #pragma once
-// Article markup: tags, the 21 article styles, the game's choice of a translation, the highlight
-// tags around search hits, and the index tokenizer's tag handler. Everything here works on bytes
-// and keeps no state.
+// Article markup: tags, the 21 article styles, the walk over markup that both renderers share,
+// the game's choice of a translation, the highlight tags around search hits, and the index
+// tokenizer's tag handler. Everything here works on bytes and keeps no state.
 #include "engine/searchresults.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -47,6 +48,29 @@ using ArticleStyleTable = std::array<ArticleStyle, ArticleStyleCount>;
 // The compiled-in article styles. Their code pages and language ids never change at run time,
 // so workers (the index tokenizer) read them from here rather than from the GUI's copy.
 const ArticleStyleTable& DefaultArticleStyles();
+
+// The two places where the entry pane and the game view read markup differently; all else they
+// read alike.
+struct MarkupEdges {
+    // A tag cut off by the end of the text: false ends the walk there (the entry pane), true hands
+    // it on with its missing bytes read as 0 (the game view).
+    bool CutTagReadsZeros = false;
+    // A CR: false takes along an LF right behind it (the entry pane), true the byte after it,
+    // whatever it is (the game view).
+    bool LineEndTakesNextByte = false;
+};
+inline constexpr MarkupEdges EntryPaneEdges{false, false};
+inline constexpr MarkupEdges GameViewEdges{true, true};
+
+// What a walk over markup meets, handed on in text order; all three must be set.
+struct MarkupWalk {
+    std::function<void(const char* tag)> Tag;     // the four bytes of a tag
+    std::function<void()> LineEnd;                // a CR, with what it takes along
+    std::function<void(QByteArrayView run)> Text; // the bytes up to the next tag, CR or the end
+};
+
+// Walks article markup: byte 1 starts a four-byte tag, a CR ends a line, every other byte is text.
+void WalkMarkup(QByteArrayView text, MarkupEdges edges, const MarkupWalk& walk);
 
 // The index tokenizer's state (one per walk).
 struct SubVoclEntryRecord {

@@ -1,6 +1,7 @@
 #include "engine/gamedata.h"
 
-#include "articleview/ArticleView.h"
+#include "articleview/ArticleDoc.h"
+#include "articleview/ViewStyle.h"
 #include "engine/articles.h"
 #include "engine/filecase.h"
 #include "engine/gamepicture.h"
@@ -438,45 +439,25 @@ void RegisterGameStyles(Vocabulary& v, TViewStyle& style) {
     }
 }
 
-void RenderGameText(Vocabulary& v, std::uint8_t mode, const QByteArray& text, TArticleView& view) {
-    const qint64 n = text.size();
-    const char* p = text.constData();
-    qint64 i = 0;
-    while (i < n) {
-        if (p[i] == '\x01') {
-            char tag[TagSize] = {0, 0, 0, 0}; // bytes past the end of the text count as 0
-            std::copy_n(p + i, std::min<qint64>(TagSize, n - i), tag);
-            v.RenderGameTag(mode, view, tag);
-            i += TagSize;
-            continue;
-        }
-        if (p[i] == '\r') {
-            view.AddCentredParagraph(QStringLiteral(" "), 1);
-            i += 2; // the CR and the byte after it (the LF of a CR LF pair)
-            continue;
-        }
-        qint64 j = i;
-        while (j < n && p[j] != '\x01' && p[j] != '\r')
-            ++j;
-        view.AppendText(DecodeText(QByteArray::fromRawData(p + i, j - i),
-                                   std::uint16_t(v.CurrentLCID == 0 ? 0 : v.CurrentCodePage)),
-                        v.CurrentGameStyle);
-        i = j;
-    }
+void RenderGameText(Vocabulary& v, std::uint8_t mode, const QByteArray& text, TArticleDocument& doc,
+                    int styleCount) {
+    RenderCursor cursor = v.CarriedRenderCursor();
+    // Every run continues the line: all game text is centred.
+    WalkMarkup(text, GameViewEdges,
+               {[&](const char* tag) { v.RenderGameTag(mode, doc, styleCount, cursor, tag); },
+                [&] { doc.AddCentredParagraph(QStringLiteral(" "), 1); },
+                [&](QByteArrayView run) { doc.AppendText(cursor.Decode(run), cursor.GameStyle); }});
+    v.SetCarriedRenderCursor(cursor);
 }
 
-void ShowGameText(Vocabulary& v, std::uint8_t mode, TArticleView& view, const GameWordInfoRecord* word) {
+void WriteGameText(Vocabulary& v, std::uint8_t mode, TArticleDocument& doc, int styleCount,
+                   const GameWordInfoRecord* word) {
     QByteArray text;
     if (mode == 2)
         text = QByteArrayLiteral("Congratulations!");
     else if (word)
         text = mode == 0 ? word->Prompt : word->Solution;
-    view.Clear();
-    view.AddParagraph(QStringLiteral(" "), 1);
-    view.AddCentredParagraph(QStringLiteral(" "), 1);
-    RenderGameText(v, mode, text, view);
-    view.LayoutAll();
-    view.SetTopStep(view.GetMaxTopStep());
-    if (view.FirstVisibleItem() >= 2) view.SetTopStep(5);
-    view.update();
+    doc.AddParagraph(QStringLiteral(" "), 1);
+    doc.AddCentredParagraph(QStringLiteral(" "), 1);
+    RenderGameText(v, mode, text, doc, styleCount);
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 class QFile;
-class TArticleView;
+class TArticleDocument;
 class TViewStyle;
 class Vocabulary;
 
@@ -218,8 +218,12 @@ std::int64_t NearestEven(double x);
 // Appends the 42 game text styles to the game view's style component and records their numbers
 // and game looks in the article styles.
 void RegisterGameStyles(Vocabulary& v, TViewStyle& style);
-// Renders markup into the game view (mode 0 prompt, 1 solution, 2 closing text), all centred.
-void RenderGameText(Vocabulary& v, std::uint8_t mode, const QByteArray& text, TArticleView& view);
-// Clears the view and shows the word's prompt (mode 0) or solution (mode 1), or
-// "Congratulations!" (mode 2; no word needed).
-void ShowGameText(Vocabulary& v, std::uint8_t mode, TArticleView& view, const GameWordInfoRecord* word);
+// Renders markup into the game view's document (mode 0 prompt, 1 solution, 2 closing text), all
+// centred; `styleCount`: the number of text styles of the view's style component.
+void RenderGameText(Vocabulary& v, std::uint8_t mode, const QByteArray& text, TArticleDocument& doc,
+                    int styleCount);
+// Writes into the game view's cleared document two spacing lines, then the word's prompt (mode 0)
+// or solution (mode 1), or "Congratulations!" (mode 2; no word needed). The window lays it out
+// and scrolls it.
+void WriteGameText(Vocabulary& v, std::uint8_t mode, TArticleDocument& doc, int styleCount,
+                   const GameWordInfoRecord* word);

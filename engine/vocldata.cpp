@@ -2,7 +2,6 @@
 
 #include "engine/filecase.h"
 
-#include "articleview/ArticleView.h"
 #include "foundation/RecFiles.h"
 #include "foundation/codepages.h"
 #include "foundation/langdata.h"
@@ -17,22 +16,12 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QToolButton>
 #include <QVariant>
 
 #include <algorithm>
 #include <future>
 
 #include <sys/stat.h>
-
-QWidget* PlaceholderSoundButton(QWidget* owner, int dictionary, int partId, int soundNumber) {
-    auto* button = new QToolButton(owner);
-    button->setFixedSize(19, 19);
-    button->setProperty("Dictionary", dictionary);
-    button->setProperty("PartId", partId);
-    button->setProperty("SoundNumber", soundNumber);
-    return button;
-}
 
 TParaMetrics EntryParaMetrics(int level) {
     TParaMetrics m;
@@ -556,7 +545,28 @@ QByteArray Vocabulary::ReadArticle(const QByteArray& baseName, const WordEntry& 
     return ReadArticleFrom(file, entry);
 }
 
-void Vocabulary::RenderEntryTag(TArticleView& view, const char* tag, bool& lineStart, bool& breakFlag) {
+QString RenderCursor::Decode(QByteArrayView run) const {
+    return DecodeText(QByteArray::fromRawData(run.data(), run.size()),
+                      std::uint16_t(LCID == 0 ? 0 : CodePage));
+}
+
+namespace {
+
+// Text in the entry pane: at the start of a line it starts its own paragraph, else it continues
+// the line.
+void addEntryText(TArticleDocument& doc, const QString& text, int style, bool& lineStart, bool& breakFlag) {
+    if (lineStart)
+        doc.AppendLines(text, style);
+    else
+        doc.AppendText(text, style);
+    lineStart = false;
+    breakFlag = false;
+}
+
+} // namespace
+
+void Vocabulary::RenderEntryTag(TArticleDocument& doc, RenderCursor& cursor, const char* tag, bool& lineStart,
+                                bool& breakFlag, const SoundPlacer& placeSound) const {
     const std::uint8_t kind = std::uint8_t(tag[1]);
     const std::uint8_t a = std::uint8_t(tag[2]);
     const std::uint8_t b = std::uint8_t(tag[3]);
@@ -564,100 +574,69 @@ void Vocabulary::RenderEntryTag(TArticleView& view, const char* tag, bool& lineS
     case tkStyle:
         if (a < ArticleStyleCount) {
             const ArticleStyle& s = ArticleStyles[a];
-            CurrentPaneStyle = s.PaneStyleNo;
-            CurrentCodePage = s.CodePage;
-            CurrentLCID = s.StyleLCID;
+            cursor.PaneStyle = s.PaneStyleNo;
+            cursor.CodePage = s.CodePage;
+            cursor.LCID = s.StyleLCID;
         }
         break;
     case tkLevel:
         if (a > 20) break;
         if (!breakFlag) lineStart = true;
-        if (a >= 1) view.SetParaMetrics(EntryParaMetrics(a));
+        if (a >= 1) doc.CurParaMetrics = EntryParaMetrics(a);
         break;
-    case tkWideChar: {
-        // Rendered like a text run: at the start of a line it starts its own paragraph.
-        const QString ch(QChar(char16_t(a + 256 * b)));
-        if (lineStart)
-            view.AppendLines(ch, CurrentPaneStyle);
-        else
-            view.AppendText(ch, CurrentPaneStyle);
-        lineStart = false;
-        breakFlag = false;
+    case tkWideChar:
+        // Rendered like a text run.
+        addEntryText(doc, QString(QChar(char16_t(a + 256 * b))), cursor.PaneStyle, lineStart, breakFlag);
         break;
-    }
     case tkHighlightOn:
-        view.SetHighlight(true);
+        doc.CurHighlight = true;
         break;
     case tkHighlightOff:
-        view.SetHighlight(false);
+        doc.CurHighlight = false;
         break;
-    case tkSound: {
-        QWidget* button = SoundButtons
-                              ? SoundButtons(&view, currentDictionary_, CurrentPart, a * 256 + b)
-                              : PlaceholderSoundButton(&view, currentDictionary_, CurrentPart, a * 256 + b);
-        if (button) view.InsertControlItem(button, false, lineStart);
+    case tkSound:
+        if (placeSound) placeSound(SoundTag{currentDictionary_, CurrentPart, a * 256 + b}, lineStart);
         break;
-    }
     default:
         break;
     }
 }
 
-void Vocabulary::RenderArticle(TArticleView& view, const QByteArray& text) {
+void Vocabulary::RenderArticle(TArticleDocument& doc, const QByteArray& text, const SoundPlacer& placeSound) {
+    RenderCursor cursor = renderCursor_;
     bool lineStart = true;
     bool breakFlag = false;
-    const qint64 n = text.size();
-    const char* p = text.constData();
-    qint64 i = 0;
-    while (i < n) {
-        const char c = p[i];
-        if (c == '\x01') {
-            if (n - i < TagSize) break; // a tag cut off at the end ends the article
-            RenderEntryTag(view, p + i, lineStart, breakFlag);
-            i += TagSize;
-            continue;
-        }
-        if (c == '\r') {
-            if (lineStart) view.AppendLines(QStringLiteral(" "), CurrentPaneStyle);
-            ++i;
-            if (i < n && p[i] == '\n') ++i;
-            lineStart = true;
-            breakFlag = true;
-            continue;
-        }
-        qint64 j = i;
-        while (j < n && p[j] != '\x01' && p[j] != '\r')
-            ++j;
-        const QString run = DecodeText(QByteArray::fromRawData(p + i, j - i),
-                                       std::uint16_t(CurrentLCID == 0 ? 0 : CurrentCodePage));
-        if (lineStart)
-            view.AppendLines(run, CurrentPaneStyle);
-        else
-            view.AppendText(run, CurrentPaneStyle);
-        lineStart = false;
-        breakFlag = false;
-        i = j;
-    }
-    view.LayoutAll(); // repaints the text; frame and scroll bars repaint themselves when they change
+    const auto lineEnd = [&] {
+        if (lineStart) doc.AppendLines(QStringLiteral(" "), cursor.PaneStyle); // an empty line shows
+        lineStart = true;
+        breakFlag = true;
+    };
+    WalkMarkup(text, EntryPaneEdges,
+               {[&](const char* tag) { RenderEntryTag(doc, cursor, tag, lineStart, breakFlag, placeSound); },
+                lineEnd,
+                [&](QByteArrayView run) {
+                    addEntryText(doc, cursor.Decode(run), cursor.PaneStyle, lineStart, breakFlag);
+                }});
+    renderCursor_ = cursor;
 }
 
-void Vocabulary::RenderGameTag(std::uint8_t mode, TArticleView& view, const char* tag) {
+void Vocabulary::RenderGameTag(std::uint8_t mode, TArticleDocument& doc, int styleCount, RenderCursor& cursor,
+                               const char* tag) const {
     const std::uint8_t kind = std::uint8_t(tag[1]);
     const std::uint8_t a = std::uint8_t(tag[2]);
     const std::uint8_t b = std::uint8_t(tag[3]);
     if (kind == tkStyle) {
         if (a < ArticleStyleCount) {
             const ArticleStyle& s = ArticleStyles[a];
-            CurrentCodePage = s.CodePage;
-            CurrentLCID = s.StyleLCID;
-            CurrentGameStyle = mode == 0 ? s.GameStyleNo : s.GameStyleNo + 21;
+            cursor.CodePage = s.CodePage;
+            cursor.LCID = s.StyleLCID;
+            cursor.GameStyle = mode == 0 ? s.GameStyleNo : s.GameStyleNo + 21;
         } else {
-            CurrentGameStyle = 1;
+            cursor.GameStyle = 1;
         }
-        const int styles = view.Style() ? view.Style()->TextStyles().Count() : 0;
-        if (CurrentGameStyle < 0 || CurrentGameStyle >= styles) CurrentGameStyle = 0;
+        if (cursor.GameStyle < 0 || cursor.GameStyle >= styleCount) cursor.GameStyle = 0;
     } else if (kind == tkWideChar) {
-        view.AppendText(QString(QChar(char16_t(a + 256 * b))), CurrentGameStyle);
+        doc.AppendText(QString(QChar(char16_t(a + 256 * b))), cursor.GameStyle);
     }
 }
 

@@ -22,8 +22,6 @@
 #include <vector>
 
 class QIODevice;
-class QWidget;
-class TArticleView;
 
 // Values of ListMode.
 enum TListMode : std::uint8_t { lmFull = 0, lmUserList = 1, lmGameList = 2, lmSearchList = 3 };
@@ -44,12 +42,27 @@ struct PartButtonSetup {
     int Shown = 0; // buttons 1..Shown are visible
 };
 
-// Makes the inline button of a sound tag. The sound module installs the real one; until then a
-// plain tool button stands in. The view owns the returned widget.
-using SoundButtonFactory =
-    std::function<QWidget*(QWidget* owner, int dictionary, int partId, int soundNumber)>;
-// The stand-in: a QToolButton carrying "Dictionary", "PartId" and "SoundNumber" properties.
-QWidget* PlaceholderSoundButton(QWidget* owner, int dictionary, int partId, int soundNumber);
+// A sound tag of an article, for the button the entry pane shows in its place.
+struct SoundTag {
+    std::int32_t Dictionary = 0;
+    std::int32_t PartId = 0;
+    std::int32_t SoundNumber = 0; // 1-based
+};
+// Puts the button of a sound tag at the end of the document being rendered, starting a new line
+// when `newLine`. The engine says where a button goes; the entry pane makes it.
+using SoundPlacer = std::function<void(const SoundTag& sound, bool newLine)>;
+
+// The style in force while markup is rendered: style tags set it, the text after them is decoded
+// and shown with it. Each render works on a cursor of its own, which starts as the last render
+// left it (Vocabulary::CarriedRenderCursor).
+struct RenderCursor {
+    std::int32_t CodePage = 1251;
+    std::int32_t LCID = 1033;   // 0: phonetic transcription, decoded with code page 0
+    std::int32_t PaneStyle = 1; // the entry pane's text style
+    std::int32_t GameStyle = 0; // the game view's text style
+    // A run of 8-bit text as wide text in the code page in force.
+    QString Decode(QByteArrayView run) const;
+};
 
 // The entry pane's paragraph settings at article level 1..20; level 0 is the pane's own start
 // (no indents, no spacing).
@@ -132,20 +145,24 @@ public:
 
     // ---- Articles ----------------------------------------------------------------------------
     ArticleStyleTable ArticleStyles = DefaultArticleStyles();
-    std::int32_t CurrentCodePage = 1251;
-    std::int32_t CurrentLCID = 1033;
-    std::int32_t CurrentPaneStyle = 1;
-    std::int32_t CurrentGameStyle = 0;
-    SoundButtonFactory SoundButtons = PlaceholderSoundButton;
 
     // The article of `entry`, still scrambled; empty when it cannot be read.
     QByteArray ReadArticle(const QByteArray& baseName, const WordEntry& entry) const;
     // The entry pane's tag handler; `tag` points at four bytes.
-    void RenderEntryTag(TArticleView& view, const char* tag, bool& lineStart, bool& breakFlag);
-    // The entry pane's rendering of one descrambled article into a cleared view, then laid out.
-    void RenderArticle(TArticleView& view, const QByteArray& article);
-    // The game view's tag handler.
-    void RenderGameTag(std::uint8_t mode, TArticleView& view, const char* tag);
+    void RenderEntryTag(TArticleDocument& doc, RenderCursor& cursor, const char* tag, bool& lineStart,
+                        bool& breakFlag, const SoundPlacer& placeSound) const;
+    // The entry pane's rendering of one descrambled article into its document, which the caller
+    // cleared and lays out afterwards; the buttons of sound tags go through `placeSound` (none
+    // without it).
+    void RenderArticle(TArticleDocument& doc, const QByteArray& article, const SoundPlacer& placeSound);
+    // The game view's tag handler; `styleCount`: the number of text styles of the view's style
+    // component.
+    void RenderGameTag(std::uint8_t mode, TArticleDocument& doc, int styleCount, RenderCursor& cursor,
+                       const char* tag) const;
+    // The cursor the next render starts with: the one the last render ended with, of the entry
+    // pane or the game view alike (the style in force carries over from one text to the next).
+    const RenderCursor& CarriedRenderCursor() const { return renderCursor_; }
+    void SetCarriedRenderCursor(const RenderCursor& cursor) { renderCursor_ = cursor; }
     // The descrambled article of an entry named by part position and EntryOrdinal - 1, with
     // highlight tags around the hits; empty when the entry or its article is not there.
     QByteArray HighlightHits(int d, int partPos, int ordinalIndex, const DynOneIdxRecordArray& hits) const;
@@ -213,6 +230,7 @@ public:
     std::vector<NotepadFailure> SaveUserLists() const;
 
 private:
+    RenderCursor renderCursor_;
     std::int32_t currentDictionary_ = 1;
     std::uint8_t listMode_ = lmFull;
     std::vector<std::int32_t> filterList_;

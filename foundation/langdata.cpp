@@ -6,11 +6,8 @@
 #include "foundation/password.h"
 #include "platform/traits.h"
 
-#include <QAction>
 #include <QFile>
 #include <QIODevice>
-#include <QMenu>
-#include <QMenuBar>
 
 #include <cstring>
 #include <limits>
@@ -152,28 +149,6 @@ QString StripMnemonics(const QString& text) {
         out += text[i];
     }
     return out;
-}
-
-void TranslateMenuItem(QAction* item) {
-    if (!item) return;
-    const int tag = item->property("Tag").toInt();
-    if (tag > 0) {
-        const QString caption = LangString(tag);
-        if (!caption.isEmpty()) item->setText(caption);
-    }
-    if (QMenu* sub = item->menu())
-        for (QAction* child : sub->actions())
-            TranslateMenuItem(child);
-}
-
-void TranslateMainMenu(QMenuBar& menu) {
-    for (QAction* item : menu.actions())
-        TranslateMenuItem(item);
-}
-
-void TranslatePopupMenu(QMenu& menu) {
-    for (QAction* item : menu.actions())
-        TranslateMenuItem(item);
 }
 
 void EnumLanguages() {

@@ -1,6 +1,7 @@
 #pragma once
 // Interface languages: the ".int" files that hold every caption, hint, menu item and
-// message by numeric id, menu translation by Tag, and the list of offered languages.
+// message by numeric id, and the list of offered languages. Menus are translated by
+// foundation/langmenus.h.
 #include <QByteArray>
 #include <QLatin1String>
 #include <QString>
@@ -8,10 +9,7 @@
 #include <array>
 #include <cstdint>
 
-class QAction;
 class QIODevice;
-class QMenu;
-class QMenuBar;
 
 // One string of a language file: Offset is the 1-based position of its first byte in the
 // text data (negative when the language has no text for the id), Length its byte count.
@@ -86,13 +84,6 @@ QString StripMnemonics(const QString& text);
 // Picks one language variant out of a text whose variants are each introduced by the
 // bytes 0x00, language index + 1. `chosen` is the language index of the variant returned.
 QByteArray SelectVariant(std::uint8_t variant, const QByteArray& text, std::uint8_t& chosen);
-
-// Menu items carry their string id in the dynamic int property "Tag" (a submenu on its
-// menuAction()). An item with Tag above 0 takes LangString(Tag) as its text unless that is
-// empty; then its sub-items are translated, whatever its own Tag.
-void TranslateMenuItem(QAction* item);
-void TranslateMainMenu(QMenuBar& menu);
-void TranslatePopupMenu(QMenu& menu);
 
 // Fills LangList with the languages whose files in SystemOptions.MainSystemDir load. The last
 // file that loads stays loaded.

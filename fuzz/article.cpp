@@ -4,12 +4,14 @@
 // Input: 4 bytes ArticleOffset, 4 bytes ArticleLength, then the part file; when the entry names
 // nothing readable, the part file's bytes are taken as the descrambled article itself.
 #include "articleview/ArticleView.h"
+#include "engine/gamedata.h"
 #include "engine/vocldata.h"
 #include "foundation/bytes.h"
 #include "foundation/password.h"
 #include "fuzzapp.h"
 
 #include <QBuffer>
+#include <QToolButton>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,15 @@ struct Views {
         }
         pane.resize(300, 200);
         game.resize(300, 200);
+    }
+    // The entry pane's article, with a 19 x 19 button for each sound tag, laid out.
+    void renderArticle(const QByteArray& article) {
+        engine.RenderArticle(pane.Document(), article, [this](const SoundTag&, bool newLine) {
+            auto* button = new QToolButton(&pane);
+            button->setFixedSize(19, 19);
+            pane.InsertControlItem(button, false, newLine);
+        });
+        pane.LayoutAll();
     }
 };
 
@@ -67,12 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     v.pane.Clear();
     v.pane.SetParaMetrics(TParaMetrics{});
-    v.engine.RenderArticle(v.pane, article);
+    v.renderArticle(article);
 
     v.game.Clear();
+    RenderCursor cursor;
     for (qsizetype i = article.indexOf('\x01'); i >= 0 && i + TagSize <= article.size();
          i = article.indexOf('\x01', i + 1)) {
-        v.engine.RenderGameTag(std::uint8_t(i & 1), v.game, article.constData() + i);
+        v.engine.RenderGameTag(std::uint8_t(i & 1), v.game.Document(), v.style.TextStyles().Count(), cursor,
+                               article.constData() + i);
         SubVoclEntryRecord state;
         ApplyIndexTag(state, article.constData() + i);
         if (state.Style > 20) __builtin_trap();
@@ -98,7 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray marked = InsertHighlightTags(article, hits);
     if (marked.size() > article.size() + qsizetype(hits.size()) * 2 * TagSize) __builtin_trap();
     v.pane.Clear();
-    v.engine.RenderArticle(v.pane, marked);
+    v.renderArticle(marked);
+    RenderGameText(v.engine, std::uint8_t(input.size() % 3), marked, v.game.Document(),
+                   v.style.TextStyles().Count());
+    v.game.LayoutAll();
     v.pane.Clear();
     DrainEvents();
     return 0;

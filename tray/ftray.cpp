@@ -1,6 +1,7 @@
 #include "tray/ftray.h"
 
 #include "foundation/langdata.h"
+#include "foundation/langmenus.h"
 #include "foundation/options.h"
 #include "foundation/programicon.h"
 #include "platform/instance.h"

@@ -176,7 +176,9 @@ struct App {
         return W->Frame11->RowText(grid()->Row(), text, marked) ? text : QString();
     }
     // The entry pane's article as a text dump (tests/support/articledump.h).
-    QString article() const { return testsupport::ArticleDump(*W->Frame21->ArticleView1, V->ArticleStyles); }
+    QString article() const {
+        return testsupport::ArticleDump(W->Frame21->ArticleView1->Document(), V->ArticleStyles);
+    }
     void type(const QString& text) { W->TntEdit1->setText(text); }
     void choose(int dictionary) {
         for (size_t i = 0; i < W->ChooserDictionaries.size(); ++i)

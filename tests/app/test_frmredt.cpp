@@ -2,8 +2,8 @@
 // keyboard.
 #include "demodata.h"
 
+#include "app/soundbtn.h"
 #include "engine/snd_thrd.h"
-#include "engine/soundbtn.h"
 #include "platform/audio.h"
 
 #include <QApplication>
@@ -57,7 +57,7 @@ TEST_F(WindowTest, TabGoesFromTheListToTheArticleAndItsPronunciationsAndShowsWhe
     auto audio = std::make_shared<platform::FakeAudioOutput>();
     ASSERT_TRUE(StartAudio(audio));
     App app(folder);
-    InstallSoundButtons(*app.V);
+    InstallSoundButtons(*app.W->Frame21, *app.V);
     app.W->Frame11DrawGrid1Click(); // the article again, with its buttons
     ASSERT_EQ(app.currentHeadword(), QStringLiteral("bell"));
     TDrawGrid* grid = app.grid();
@@ -116,6 +116,35 @@ TEST_F(WindowTest, ALongArticleScrollsWithTheEntryPanesVerticalScrollBar) {
     ASSERT_EQ(app.currentHeadword(), QStringLiteral("short"));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_FALSE(bar->isEnabled());
+}
+
+// A new article repaints the text only: the frame and the scroll bars of the pane repaint when
+// they change, and the next article leaves them as they were.
+TEST(EntryPane, ANewArticleRepaintsTheTextNotTheScrollBars) {
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } bar, text;
+    Vocabulary v(QString{});
+    TFrame2 pane(v);
+    for (auto& s : v.ArticleStyles)
+        s.PaneStyleNo = pane.ViewStyle1->AppendTextStyle();
+    TArticleView& view = *pane.ArticleView1;
+    pane.resize(400, 300);
+    pane.show();
+    view.Clear();
+    pane.DrawAVText(MakeTag(1, 0, 255) + "first");
+    QCoreApplication::processEvents();
+    view.horizontalScrollBar()->installEventFilter(&bar);
+    view.viewport()->installEventFilter(&text);
+    view.Clear();
+    pane.DrawAVText(MakeTag(1, 0, 255) + "second");
+    QCoreApplication::processEvents();
+    EXPECT_GT(text.paints, 0);
+    EXPECT_EQ(bar.paints, 0);
 }
 
 TEST_F(WindowTest, TheWordMenuShowsAnAmpersandOfTheClickedWordAsItIs) {

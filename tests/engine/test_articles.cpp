@@ -1,7 +1,8 @@
-// Article markup on bytes: tags, sense markers, the game's translation choice, highlight tags,
-// and the index tokenizer's style handling.
+// Article markup on bytes: tags, the walk over markup, sense markers, the game's translation
+// choice, highlight tags, and the index tokenizer's style handling.
 #include "engine/articles.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +32,54 @@ TEST(Markup, ArticleStylesAsCompiledIn) {
         EXPECT_TRUE(s[size_t(empty)].FontName.isEmpty());
         EXPECT_EQ(s[size_t(empty)].CodePage, 0);
     }
+}
+
+// What a walk meets, a word each: "T<kind>.<a>.<b>" a tag, "/" a line end, the text in quotes.
+QString walked(const QByteArray& text, MarkupEdges edges) {
+    QStringList out;
+    const auto tagWord = [](const char* t) {
+        return QStringLiteral("T%1.%2.%3")
+            .arg(std::uint8_t(t[1]))
+            .arg(std::uint8_t(t[2]))
+            .arg(std::uint8_t(t[3]));
+    };
+    WalkMarkup(
+        text, edges,
+        {[&](const char* t) { out << tagWord(t); }, [&] { out << QStringLiteral("/"); },
+         [&](QByteArrayView run) { out << QLatin1Char('"') + QString::fromLatin1(run) + QLatin1Char('"'); }});
+    return out.join(QLatin1Char(' '));
+}
+
+// One walk serves both renderers; they differ at a tag cut off by the end and at what a CR takes
+// along, each edge a setting of its own.
+TEST(Markup, WalkHandsOnTagsLineEndsAndText) {
+    const QByteArray cutTag("\x01\x04\x41", 3);
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* entryPane; // EntryPaneEdges: a cut tag ends the walk, a CR takes an LF along
+        const char* gameView;  // GameViewEdges: a cut tag reads zeros, a CR takes the next byte along
+    } cases[] = {
+        {"text and tags", tag(1, 5, 255) + "go" + tag(4, 0x59, 2) + "x", R"(T1.5.255 "go" T4.89.2 "x")",
+         R"(T1.5.255 "go" T4.89.2 "x")"},
+        {"CR LF", "a\r\nb", R"("a" / "b")", R"("a" / "b")"},
+        {"a lone LF is text", "a\nb", "\"a\nb\"", "\"a\nb\""},
+        {"a CR before other text", "a\rXb", R"("a" / "Xb")", R"("a" / "b")"},
+        {"two CRs", "\r\rc", R"(/ / "c")", R"(/ "c")"},
+        {"a CR before a tag", "\r" + tag(1, 2, 255), "/ T1.2.255", "/ T2.255.0"},
+        {"a CR last", "a\r", R"("a" /)", R"("a" /)"},
+        {"a cut tag", "a" + cutTag, R"("a")", R"("a" T4.65.0)"},
+        {"a lone tag byte", "\x01", "", "T0.0.0"},
+        {"empty", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(walked(c.text, EntryPaneEdges), QString::fromUtf8(c.entryPane));
+        EXPECT_EQ(walked(c.text, GameViewEdges), QString::fromUtf8(c.gameView));
+    }
+    // The two edges are settings of their own.
+    EXPECT_EQ(walked("a\rXb" + cutTag, {true, false}), QStringLiteral(R"("a" / "Xb" T4.65.0)"));
+    EXPECT_EQ(walked("a\rXb" + cutTag, {false, true}), QStringLiteral(R"("a" / "b")"));
 }
 
 TEST(Markup, SenseMarkerLengths) {

@@ -2,7 +2,8 @@
 // choice of pictures and words, the painting of pieces and the game texts in the game view.
 #include "enginefixture.h"
 
-#include "articleview/ArticleView.h"
+#include "articleview/ArticleDoc.h"
+#include "articleview/ViewStyle.h"
 #include "engine/gamedata.h"
 #include "engine/gamepicture.h"
 #include "foundation/bytes.h"
@@ -739,17 +740,19 @@ TEST(DecodeGamePicture, ACmykJpegIsRefused) {
 
 namespace {
 
+// The game view's style component and document.
 struct GameView {
     TViewStyle style;
-    TArticleView view;
-    GameView() {
-        view.SetStyle(&style);
-        view.resize(550, 110);
+    TArticleDocument doc;
+    // The view cleared, then the game text written into it.
+    void show(Vocabulary& v, std::uint8_t mode, const GameWordInfoRecord* word) {
+        doc.ClearItems();
+        WriteGameText(v, mode, doc, style.TextStyles().Count(), word);
     }
     // "style:text" of every item with text.
     QStringList items() const {
         QStringList out;
-        for (const TItem& item : view.ItemList())
+        for (const TItem& item : doc.ItemList)
             out << QStringLiteral("%1:%2").arg(item.Info.StyleIndex).arg(item.Text);
         return out;
     }
@@ -792,14 +795,14 @@ TEST(GameTexts, PromptsAndSolutionsRenderCentredInTheirBlocks) {
     word.Prompt = MakeTag(1, 1, 255) + "sea";
     word.Solution = MakeTag(1, 10, 255) + "d\xE6niz \r\n" + MakeTag(1, 1, 255) + "sea";
 
-    ShowGameText(v, 0, g.view, &word);
+    g.show(v, 0, &word);
     EXPECT_EQ(g.items(), QStringList({"1: ", "1: ", QStringLiteral("%1:sea").arg(s1)}));
-    EXPECT_TRUE(g.view.ItemList()[2].Info.Centered);
-    ShowGameText(v, 1, g.view, &word);
+    EXPECT_TRUE(g.doc.ItemList[2].Info.Centered);
+    g.show(v, 1, &word);
     EXPECT_EQ(g.items(), QStringList({"1: ", "1: ", QStringLiteral("%1:dəniz ").arg(s10 + 21),
                                       "1: ", QStringLiteral("%1:sea").arg(s1 + 21)}));
     // The closing text keeps the style left in force.
-    ShowGameText(v, 2, g.view, nullptr);
+    g.show(v, 2, nullptr);
     EXPECT_EQ(g.items(), QStringList({"1: ", "1: ", QStringLiteral("%1:Congratulations!").arg(s1 + 21)}));
 }
 
@@ -808,10 +811,12 @@ TEST(GameTexts, ACarriageReturnTakesTheNextByteAndACutTagReadsZeros) {
     Vocabulary v(folder.dir());
     GameView g;
     RegisterGameStyles(v, g.style);
-    v.CurrentGameStyle = 0;
-    v.CurrentLCID = 1033;
-    v.CurrentCodePage = 1252;
-    g.view.Clear();
-    RenderGameText(v, 0, QByteArray("ab\rXcd") + QByteArray("\x01\x04\x41", 3), g.view);
+    RenderCursor cursor;
+    cursor.GameStyle = 0;
+    cursor.LCID = 1033;
+    cursor.CodePage = 1252;
+    v.SetCarriedRenderCursor(cursor);
+    RenderGameText(v, 0, QByteArray("ab\rXcd") + QByteArray("\x01\x04\x41", 3), g.doc,
+                   g.style.TextStyles().Count());
     EXPECT_EQ(g.items(), QStringList({"0:ab", "1: ", "0:cd", "0:A"}));
 }

@@ -1,16 +1,15 @@
-// Articles rendered into a real view, checked as a text dump of its items.
+// Articles and game texts rendered into a view's document, checked as a text dump of its items.
 #include "enginefixture.h"
 
-#include "articleview/ArticleView.h"
+#include "articleview/ArticleDoc.h"
+#include "articleview/ViewStyle.h"
+#include "engine/gamedata.h"
 #include "foundation/langdata.h"
 #include "foundation/password.h"
 #include "tests/support/articledump.h"
 #include "tools/zdata/faults.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QLabel>
-#include <QScrollBar>
+#include <QVariant>
 #include <gtest/gtest.h>
 
 using namespace enginetest;
@@ -23,22 +22,28 @@ QByteArray tag(int kind, int a, int b) {
 
 using testsupport::Lines;
 
-// The entry pane as the main window sets it up: styles of its own, then the 21 article styles,
-// whose pane numbers the engine records.
+// The entry pane's document as the main window sets it up: styles of its own, then the 21 article
+// styles, whose pane numbers the engine records. A sound tag becomes an object that carries the
+// tag's numbers as the pane's buttons do.
 struct Pane {
     TViewStyle style;
-    TArticleView view;
+    TArticleDocument doc;
+    QObject buttons; // owns the sound tags' objects
     explicit Pane(Vocabulary& v) {
-        view.SetStyle(&style);
         for (auto& s : v.ArticleStyles)
             s.PaneStyleNo = style.AppendTextStyle();
-        view.resize(400, 300);
     }
     QString render(Vocabulary& v, const QByteArray& article) {
-        view.Clear();
-        view.SetParaMetrics(TParaMetrics{});
-        v.RenderArticle(view, article);
-        return testsupport::ArticleDump(view, v.ArticleStyles);
+        doc.ClearItems();
+        doc.CurParaMetrics = TParaMetrics{};
+        v.RenderArticle(doc, article, [this](const SoundTag& sound, bool newLine) {
+            auto* button = new QObject(&buttons);
+            button->setProperty("Dictionary", sound.Dictionary);
+            button->setProperty("PartId", sound.PartId);
+            button->setProperty("SoundNumber", sound.SoundNumber);
+            doc.AddControlItem(button, false, newLine);
+        });
+        return testsupport::ArticleDump(doc, v.ArticleStyles);
     }
 };
 
@@ -95,58 +100,29 @@ TEST(Rendering, MarkupIntoItems) {
 TEST(Rendering, StateCarriesOverToTheNextArticle) {
     Vocabulary v(QString{});
     Pane pane(v);
-    EXPECT_EQ(v.CurrentCodePage, 1251);
-    EXPECT_EQ(v.CurrentLCID, 1033);
+    EXPECT_EQ(v.CarriedRenderCursor().CodePage, 1251);
+    EXPECT_EQ(v.CarriedRenderCursor().LCID, 1033);
     pane.render(v, tag(1, 10, 255) + "x");
-    EXPECT_EQ(v.CurrentCodePage, 1254);
+    EXPECT_EQ(v.CarriedRenderCursor().CodePage, 1254);
     // No style tag: the text takes the style and code page the last article left.
     EXPECT_EQ(pane.render(v, "\xE6"), QStringLiteral("¶ a10 \"ə\""));
     pane.render(v, tag(1, 3, 255));
-    EXPECT_EQ(v.CurrentLCID, 0);
+    EXPECT_EQ(v.CarriedRenderCursor().LCID, 0);
 }
 
-// A new article repaints the text only: the frame and the scroll bars of the pane repaint when
-// they change, and the next article leaves them as they were.
-TEST(Rendering, ANewArticleRepaintsTheTextNotTheScrollBars) {
-    struct PaintCount : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } bar, text;
+// The game view and the entry pane render with one code page in force: text without a style tag
+// is decoded with the code page that the other view's last text left.
+TEST(Rendering, TheGameViewAndTheEntryPaneShareTheCodePageInForce) {
     Vocabulary v(QString{});
     Pane pane(v);
-    pane.view.show();
-    pane.render(v, tag(1, 0, 255) + "first");
-    QCoreApplication::processEvents();
-    pane.view.horizontalScrollBar()->installEventFilter(&bar);
-    pane.view.viewport()->installEventFilter(&text);
-    pane.render(v, tag(1, 0, 255) + "second");
-    QCoreApplication::processEvents();
-    EXPECT_GT(text.paints, 0);
-    EXPECT_EQ(bar.paints, 0);
-}
-
-TEST(Rendering, SoundButtonsComeFromTheInstalledFactory) {
-    Vocabulary v(QString{});
-    Pane pane(v);
-    int made = 0;
-    v.SoundButtons = [&](QWidget* owner, int d, int part, int k) -> QWidget* {
-        ++made;
-        auto* w = new QLabel(owner);
-        w->setProperty("SoundNumber", k * 10);
-        w->setProperty("PartId", part);
-        w->setProperty("Dictionary", d);
-        return w;
-    };
-    EXPECT_EQ(pane.render(v, tag(1, 0, 255) + tag(9, 0, 4)), QStringLiteral("¶ [sound 40 part 0 dict 1]"));
-    EXPECT_EQ(made, 1);
-    // The view owns it: clearing the view frees it.
-    QPointer<QWidget> button = pane.view.ItemList().front().Info.Control;
-    pane.view.Clear();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(button.isNull());
+    TArticleDocument game;
+    RenderGameText(v, 0, tag(1, 10, 255) + "x", game, 0);
+    EXPECT_EQ(pane.render(v, "\xE6"), QStringLiteral("¶ s1 \"ə\""));
+    pane.render(v, tag(1, 11, 255) + "y");
+    game.ClearItems();
+    RenderGameText(v, 0, "\xE6", game, 0);
+    ASSERT_EQ(game.ItemList.size(), 1u);
+    EXPECT_EQ(game.ItemList[0].Text, QStringLiteral("ж"));
 }
 
 const QByteArray Azerbaijani = R"(
@@ -229,26 +205,27 @@ TEST(Rendering, ArticleOffsetsAndLengthsAtTheirLimits) {
 TEST(Rendering, GameTagsPickTheGameStyles) {
     Vocabulary v(QString{});
     TViewStyle style;
-    TArticleView view;
-    view.SetStyle(&style);
+    TArticleDocument doc;
     for (int i = 0; i < 42; ++i)
         style.AppendTextStyle();
+    const int styles = style.TextStyles().Count();
     for (int i = 0; i < 21; ++i)
         v.ArticleStyles[size_t(i)].GameStyleNo = i;
-    v.RenderGameTag(0, view, tag(1, 10, 255).constData());
-    EXPECT_EQ(v.CurrentGameStyle, 10);
-    EXPECT_EQ(v.CurrentCodePage, 1254);
-    v.RenderGameTag(1, view, tag(1, 10, 255).constData());
-    EXPECT_EQ(v.CurrentGameStyle, 31);
-    v.RenderGameTag(1, view, tag(1, 30, 255).constData());
-    EXPECT_EQ(v.CurrentGameStyle, 1);
+    RenderCursor cursor;
+    v.RenderGameTag(0, doc, styles, cursor, tag(1, 10, 255).constData());
+    EXPECT_EQ(cursor.GameStyle, 10);
+    EXPECT_EQ(cursor.CodePage, 1254);
+    v.RenderGameTag(1, doc, styles, cursor, tag(1, 10, 255).constData());
+    EXPECT_EQ(cursor.GameStyle, 31);
+    v.RenderGameTag(1, doc, styles, cursor, tag(1, 30, 255).constData());
+    EXPECT_EQ(cursor.GameStyle, 1);
     v.ArticleStyles[20].GameStyleNo = 40;
-    v.RenderGameTag(1, view, tag(1, 20, 255).constData()); // 61: beyond the view's styles
-    EXPECT_EQ(v.CurrentGameStyle, 0);
-    v.RenderGameTag(0, view, tag(4, 0x59, 0x02).constData());
-    v.RenderGameTag(0, view, tag(7, 1, 255).constData());
-    ASSERT_EQ(view.ItemList().size(), 1u);
-    EXPECT_EQ(view.ItemList()[0].Text, QStringLiteral("ə"));
+    v.RenderGameTag(1, doc, styles, cursor, tag(1, 20, 255).constData()); // 61: beyond the view's styles
+    EXPECT_EQ(cursor.GameStyle, 0);
+    v.RenderGameTag(0, doc, styles, cursor, tag(4, 0x59, 0x02).constData());
+    v.RenderGameTag(0, doc, styles, cursor, tag(7, 1, 255).constData());
+    ASSERT_EQ(doc.ItemList.size(), 1u);
+    EXPECT_EQ(doc.ItemList[0].Text, QStringLiteral("ə"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "foundation/langdata.h"
 
 #include "foundation/bytes.h"
+#include "foundation/langmenus.h"
 #include "foundation/options.h"
 #include "foundation/password.h"
 #include "platform/traits.h"

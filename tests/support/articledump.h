@@ -1,7 +1,8 @@
 #pragma once
-// An article view's items as text, so that tests compare a rendered article as a whole and a
-// failure reads as text. Header-only: the tests that use it link the view and the engine.
-#include "articleview/ArticleView.h"
+// The items of an article view's document as text, so that tests compare a rendered article as a
+// whole and a failure reads as text. Header-only: the tests that use it link the document and the
+// engine; a view's dump is the dump of its Document().
+#include "articleview/ArticleDoc.h"
 #include "engine/articles.h"
 
 #include <QString>
@@ -26,14 +27,14 @@ inline QString Lines(const QStringList& lines) {
 // whose pane style the item has (else "sN", the pane style); "*" highlighted; "L/F" the left and
 // first-line indents where not 0; then the text in quotes, or the sound button
 // "[sound N part P dict D]" from the control's properties.
-inline QString ArticleDump(const TArticleView& view, const ArticleStyleTable& styles) {
+inline QString ArticleDump(const TArticleDocument& doc, const ArticleStyleTable& styles) {
     const auto styleName = [&styles](int paneStyle) {
         for (int i = 0; i < ArticleStyleCount; ++i)
             if (styles[size_t(i)].PaneStyleNo == paneStyle) return QStringLiteral("a%1").arg(i);
         return QStringLiteral("s%1").arg(paneStyle);
     };
     QStringList out;
-    for (const TItem& item : view.ItemList()) {
+    for (const TItem& item : doc.ItemList) {
         const TLineInfo& in = item.Info;
         QString line = in.ContinuesLine ? QStringLiteral("+") : QStringLiteral("¶");
         if (in.StyleIndex >= 0) line += QLatin1Char(' ') + styleName(in.StyleIndex);
@@ -41,7 +42,7 @@ inline QString ArticleDump(const TArticleView& view, const ArticleStyleTable& st
         if (in.Para.LeftIndent || in.Para.FirstLineIndent)
             line += QStringLiteral(" L%1/F%2").arg(in.Para.LeftIndent).arg(in.Para.FirstLineIndent);
         if (in.StyleIndex == siControl) {
-            const QWidget* c = in.Control.data();
+            const QObject* c = in.Control.data();
             line += c ? QStringLiteral(" [sound %1 part %2 dict %3]")
                             .arg(c->property("SoundNumber").toInt())
                             .arg(c->property("PartId").toInt())

@@ -1,8 +1,9 @@
-#include "engine/soundbtn.h"
+#include "app/soundbtn.h"
 
+#include "app/frmredt.h"
+#include "articleview/ArticleView.h"
 #include "engine/snd_thrd.h"
 #include "engine/sounds.h"
-#include "engine/vocldata.h"
 
 #include <QIcon>
 #include <QImage>
@@ -17,7 +18,7 @@ QPixmap SoundButtonGlyph() {
     // Read once; an image (unlike a pixmap) may outlive the application object.
     static const QImage glyph = [] {
         InitSoundResources();
-        return QImage(QStringLiteral(":/engine/SOUNDBTN"));
+        return QImage(QStringLiteral(":/app/SOUNDBTN"));
     }();
     return QPixmap::fromImage(glyph);
 }
@@ -55,14 +56,32 @@ void TSoundButton::SoundDone() {
     Playing = false;
 }
 
-void InstallSoundButtons(Vocabulary& vocabulary) {
+QWidget* PlaceholderSoundButton(QWidget* owner, int dictionary, int partId, int soundNumber) {
+    auto* button = new QToolButton(owner);
+    button->setFixedSize(19, 19);
+    button->setProperty("Dictionary", dictionary);
+    button->setProperty("PartId", partId);
+    button->setProperty("SoundNumber", soundNumber);
+    return button;
+}
+
+void InstallSoundButtons(TFrame2& pane, const Vocabulary& vocabulary) {
     const Vocabulary* v = &vocabulary;
-    vocabulary.SoundButtons = [v](QWidget* owner, int dictionary, int partId, int soundNumber) -> QWidget* {
+    pane.SoundButtons = [v](QWidget* owner, int dictionary, int partId, int soundNumber) -> QWidget* {
         auto* button = new TSoundButton(owner);
         button->Dictionary = dictionary;
         button->PartId = partId;
         button->SoundNumber = soundNumber;
         button->Loader = [v](int d, int part, std::int32_t k) { return LoadSound(*v, d, part, k); };
         return button;
+    };
+}
+
+SoundPlacer SoundButtonPlacer(TArticleView& view, const SoundButtonFactory& make) {
+    return [&view, make](const SoundTag& sound, bool newLine) {
+        QWidget* button =
+            make ? make(&view, sound.Dictionary, sound.PartId, sound.SoundNumber)
+                 : PlaceholderSoundButton(&view, sound.Dictionary, sound.PartId, sound.SoundNumber);
+        if (button) view.InsertControlItem(button, false, newLine);
     };
 }

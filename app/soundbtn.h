@@ -1,6 +1,9 @@
 #pragma once
 // The inline pronunciation button of an article: a click reads the sound once from the part's
-// sound file and starts it on a TSoundThread.
+// sound file and starts it on a TSoundThread. The buttons go where the engine's renderer places
+// the article's sound tags.
+#include "engine/vocldata.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QToolButton>
@@ -8,8 +11,9 @@
 #include <cstdint>
 #include <functional>
 
+class TArticleView;
+class TFrame2;
 class TSoundThread;
-class Vocabulary;
 
 // Reads sound k of part `partId` of dictionary d; empty when there is none.
 using SoundLoader = std::function<QByteArray(int d, int partId, std::int32_t k)>;
@@ -43,6 +47,17 @@ public:
 // The speaker glyph ("SOUNDBTN").
 QPixmap SoundButtonGlyph();
 
-// The sound-tag factory for the engine's renderer: buttons that read their sounds through
-// `vocabulary`, which must outlive them.
-void InstallSoundButtons(Vocabulary& vocabulary);
+// Makes the inline button of a sound tag; the view takes the returned widget (none: nullptr).
+using SoundButtonFactory =
+    std::function<QWidget*(QWidget* owner, int dictionary, int partId, int soundNumber)>;
+// The stand-in until the real buttons are installed: a QToolButton carrying "Dictionary", "PartId"
+// and "SoundNumber" properties.
+QWidget* PlaceholderSoundButton(QWidget* owner, int dictionary, int partId, int soundNumber);
+
+// The entry pane's buttons become TSoundButtons that read their sounds through `vocabulary`, which
+// must outlive them.
+void InstallSoundButtons(TFrame2& pane, const Vocabulary& vocabulary);
+
+// What the renderer calls for a sound tag: a button from `make` (the stand-in when it is empty)
+// inserted into `view`, not centred.
+SoundPlacer SoundButtonPlacer(TArticleView& view, const SoundButtonFactory& make);

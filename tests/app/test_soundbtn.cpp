@@ -1,19 +1,23 @@
 // The pronunciation button: its look, its clicks while a start is in flight, its freeing while a
-// start is in flight, and buttons made by the renderer for an article's sound tags.
-#include "enginefixture.h"
-
+// start is in flight, and the buttons the entry pane makes for an article's sound tags.
+#include "app/frmredt.h"
+#include "app/soundbtn.h"
 #include "articleview/ArticleView.h"
 #include "articleview/ViewStyle.h"
 #include "engine/snd_thrd.h"
-#include "engine/soundbtn.h"
 #include "platform/audio.h"
+#include "tests/support/articledump.h"
+#include "tests/support/programfolder.h"
 #include "tools/zdata/sounds.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
-using namespace enginetest;
+using testsupport::ProgramFolder;
 
 namespace {
 
@@ -122,7 +126,7 @@ TEST_F(SoundButtons, ShutDownWithAStartInFlightLeavesTheButtonUsable) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !b->Playing; }, 5000));
 }
 
-// ---- Buttons made by the renderer ------------------------------------------------------------
+// ---- The buttons of an article's sound tags -------------------------------------------------
 
 const QByteArray WithSounds = R"(
 %dictionary
@@ -142,19 +146,17 @@ TEST_F(SoundButtons, TheRenderersButtonsPlayTheirPartsSounds) {
     ProgramFolder folder;
     folder.addDictionary(WithSounds);
     folder.writeGroups();
-    auto v = startEngine(folder);
-    InstallSoundButtons(*v);
-    v->SetCurrentDictionary(1);
-    v->CurrentPart = 0;
-
-    TViewStyle style;
-    TArticleView view;
-    view.SetStyle(&style);
-    for (auto& s : v->ArticleStyles)
-        s.PaneStyleNo = style.AppendTextStyle();
+    Vocabulary v(folder.dir());
+    v.StartUp();
+    v.SetCurrentDictionary(1);
+    v.CurrentPart = 0;
+    TFrame2 pane(v);
+    InstallSoundButtons(pane, v);
+    for (auto& s : v.ArticleStyles)
+        s.PaneStyleNo = pane.ViewStyle1->AppendTextStyle();
     // Sound 2, then sound 258 (above the file's count).
-    v->RenderArticle(view, MakeTag(1, 5, 255) + "apple " + MakeTag(9, 0, 2) + MakeTag(9, 1, 2));
-    const QList<TSoundButton*> buttons = view.findChildren<TSoundButton*>();
+    pane.DrawAVText(MakeTag(1, 5, 255) + "apple " + MakeTag(9, 0, 2) + MakeTag(9, 1, 2));
+    const QList<TSoundButton*> buttons = pane.ArticleView1->findChildren<TSoundButton*>();
     ASSERT_EQ(buttons.size(), 2);
     TSoundButton* two = buttons[0]->SoundNumber == 2 ? buttons[0] : buttons[1];
     TSoundButton* missing = buttons[0]->SoundNumber == 2 ? buttons[1] : buttons[0];
@@ -168,6 +170,42 @@ TEST_F(SoundButtons, TheRenderersButtonsPlayTheirPartsSounds) {
     two->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !two->Playing; }, 5000));
     EXPECT_EQ(fake->played(), QList<QByteArray>{zdata::toneWav(880, 40)});
+}
+
+TEST(SoundTags, TheEntryPanesButtonsComeFromItsFactoryAndGoWithTheArticle) {
+    Vocabulary v(QString{});
+    TFrame2 pane(v);
+    for (auto& s : v.ArticleStyles)
+        s.PaneStyleNo = pane.ViewStyle1->AppendTextStyle();
+    TArticleView& view = *pane.ArticleView1;
+    // Until the real ones are installed, the stand-in: a 19 x 19 tool button.
+    pane.DrawAVText(MakeTag(1, 0, 255) + "a" + MakeTag(9, 0, 3));
+    EXPECT_EQ(testsupport::ArticleDump(view.Document(), v.ArticleStyles),
+              QStringLiteral("¶ a0 \"a\"\n+ [sound 3 part 0 dict 1]"));
+    auto* placeholder = qobject_cast<QToolButton*>(view.ItemList().back().Info.Control.data());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->size(), QSize(19, 19));
+    EXPECT_EQ(placeholder->parentWidget(), view.viewport());
+
+    int made = 0;
+    pane.SoundButtons = [&](QWidget* owner, int d, int part, int k) -> QWidget* {
+        ++made;
+        auto* w = new QLabel(owner);
+        w->setProperty("SoundNumber", k * 10);
+        w->setProperty("PartId", part);
+        w->setProperty("Dictionary", d);
+        return w;
+    };
+    view.Clear();
+    pane.DrawAVText(MakeTag(1, 0, 255) + MakeTag(9, 0, 4));
+    EXPECT_EQ(testsupport::ArticleDump(view.Document(), v.ArticleStyles),
+              QStringLiteral("¶ [sound 40 part 0 dict 1]"));
+    EXPECT_EQ(made, 1);
+    // The view owns it: clearing the view frees it.
+    QPointer<QObject> button = view.ItemList().front().Info.Control;
+    view.Clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(button.isNull());
 }
 
 } // namespace
