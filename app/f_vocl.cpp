@@ -28,6 +28,7 @@
 #include "foundation/langdata.h"
 #include "foundation/options.h"
 #include "foundation/programicon.h"
+#include "foundation/widetext.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "platform/services.h"
@@ -51,7 +52,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -120,32 +120,12 @@ QString popupWordLine() {
 
 } // namespace
 
-QString WideTrim(const QString& text) {
-    auto blank = [](QChar c) {
-        return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control;
-    };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 void ActivateDictionaryLayout(const Vocabulary& v, int d) {
     if (!v.IsDictionaryNumber(d)) return;
     QString layout = QString::fromLatin1(v.Dictionaries[size_t(d)].keyboardLayoutText());
     if (platform::PlatformTraits::isWin9x() && layout == QLatin1String("0000042c"))
         layout = QStringLiteral("0000041f");
     platform::LoadKeyboardLayout(layout);
-}
-
-QString PasteText(const QString& clipboard) {
-    QString text = clipboard.left(999);
-    const qsizetype cut = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
-    if (cut >= 0) text.truncate(cut);
-    return text;
 }
 
 QPoint ClampToolbarPlace(int left, int top, int barWidth) {

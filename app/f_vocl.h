@@ -300,10 +300,6 @@ private:
 
 // Activates the keyboard layout that dictionary d's descriptor names.
 void ActivateDictionaryLayout(const Vocabulary& v, int d);
-// Trims white space and control characters at both ends.
-QString WideTrim(const QString& text);
-// Clipboard text as paste takes it: at most 999 characters, cut before the first line break.
-QString PasteText(const QString& clipboard);
 // A restored toolbar place inside a bar of `barWidth` pixels, its grip included.
 QPoint ClampToolbarPlace(int left, int top, int barWidth);
 // Where the toolbars of a bar `barWidth` pixels wide stand after toolbar `moved` of `bars` (the

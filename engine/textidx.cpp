@@ -7,6 +7,7 @@
 #include "foundation/codepages.h"
 #include "foundation/numbers.h"
 #include "foundation/password.h"
+#include "foundation/widetext.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -563,19 +564,6 @@ bool ReadPartArticles(const QString& wifPath, int partId, std::vector<IndexArtic
 
 namespace {
 
-bool isTrimmed(QChar c) {
-    return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control;
-}
-
-QString trimWide(const QString& s) {
-    qsizetype a = 0, b = s.size();
-    while (a < b && isTrimmed(s[a]))
-        ++a;
-    while (b > a && isTrimmed(s[b - 1]))
-        --b;
-    return s.mid(a, b - a);
-}
-
 QString wideUpper(QString s) {
     QChar* u = s.data();
     for (qsizetype i = 0, n = s.size(); i < n; ++i)
@@ -735,7 +723,7 @@ std::int32_t clampInt(std::int64_t v) {
 
 DynWideStrArray SplitWords(const QString& text, bool noDuplicates) {
     DynWideStrArray words;
-    QString rest = trimWide(text);
+    QString rest = WideTrim(text);
     QString seen = QStringLiteral(" ");
     for (;;) {
         const qsizetype space = rest.indexOf(QLatin1Char(' '));
@@ -745,7 +733,7 @@ DynWideStrArray SplitWords(const QString& text, bool noDuplicates) {
             rest.clear();
         } else {
             word = rest.left(space);
-            rest = trimWide(rest.mid(space + 1));
+            rest = WideTrim(rest.mid(space + 1));
         }
         const QString marked = QLatin1Char(' ') + word + QLatin1Char(' ');
         if (!(noDuplicates && seen.contains(marked))) {
