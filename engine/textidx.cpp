@@ -14,13 +14,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 #include <unordered_map>
 
 // =============================================================================================
@@ -142,9 +137,7 @@ bool NextToken(SubVoclEntryRecord& st, std::uint8_t& FirstLineFlag, QString& Wor
 
 ArticleTokenizer::ArticleTokenizer(const IndexBuildRequest& request) : request_(request) {}
 
-ArticleTokenizer::~ArticleTokenizer() {
-    if (fd_ >= 0) ::close(fd_);
-}
+ArticleTokenizer::~ArticleTokenizer() = default;
 
 void ArticleTokenizer::BeginDictionary(IndexingInternalRecord& job) {
     const std::size_t n = request_.Articles.size();
@@ -161,28 +154,17 @@ void ArticleTokenizer::BeginDictionary(IndexingInternalRecord& job) {
     state_.CodePage = 0;
     state_.Line = 1;
     state_.PartId = std::uint8_t(job.PartId);
-    if (fd_ >= 0) ::close(fd_);
     // Data prepared elsewhere may differ from the expected names in case.
-    const QString articles = filecase::ResolveFileCase(request_.ArticleFile);
-    fd_ = ::open(QFile::encodeName(articles).constData(), O_RDONLY | O_CLOEXEC);
-    fileSize_ = -1;
-    struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) fileSize_ = std::int64_t(st.st_size);
+    articles_.openRead(filecase::ResolveFileCase(request_.ArticleFile));
+    fileSize_ = articles_.size();
 }
 
 QByteArray ArticleTokenizer::readArticle(const IndexArticle& a) {
     // An article that does not lie inside the part file reads as empty.
     const std::int64_t offset = ArticleFileOffset(a.ArticleOffset, a.ArticleLength, fileSize_);
-    if (fd_ < 0 || offset < 0) return {};
+    if (!articles_.isOpen() || offset < 0) return {};
     QByteArray text(a.ArticleLength, Qt::Uninitialized);
-    std::int64_t done = 0;
-    while (done < a.ArticleLength) {
-        const ssize_t r =
-            ::pread(fd_, text.data() + done, size_t(a.ArticleLength - done), off_t(offset + done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return {};
-        done += r;
-    }
+    if (!articles_.readAt(offset, text.data(), size_t(text.size()))) return {};
     XorBuffer(text, DictionaryKey);
     return text;
 }
@@ -232,28 +214,7 @@ QString baseOf(const QString& indexFile) {
 }
 
 std::int64_t fileSize(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
-    return std::int64_t(st.st_size);
-}
-
-bool syncFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
-void syncFolder(const QString& file) {
-    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-bool renameOver(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return QFileInfo(path).size();
 }
 
 // Removes the listed files when it goes out of scope, unless they were handed over.
@@ -504,15 +465,16 @@ IndexBuildResult BuildIndex(IndexingInternalRecord job, const IndexInputRoutines
 
     // Publish: the old main file goes first, so that no mix of old and new files ever counts as an
     // index; the main file comes last, so that its presence means the index is complete.
-    if (!syncFile(id2New) || !syncFile(id3New) || !syncFile(tibNew)) return finish(IndexBuildStatus::Failed);
+    if (!RawFile::syncFile(id2New) || !RawFile::syncFile(id3New) || !RawFile::syncFile(tibNew))
+        return finish(IndexBuildStatus::Failed);
     if (QFile::exists(tibFinal) && !QFile::remove(tibFinal)) return finish(IndexBuildStatus::Failed);
-    if (!renameOver(id2New, id2Final)) return finish(IndexBuildStatus::Failed);
+    if (!RawFile::renameOver(id2New, id2Final)) return finish(IndexBuildStatus::Failed);
     temps.release(id2New);
-    if (!renameOver(id3New, id3Final)) return finish(IndexBuildStatus::Failed);
+    if (!RawFile::renameOver(id3New, id3Final)) return finish(IndexBuildStatus::Failed);
     temps.release(id3New);
-    if (!renameOver(tibNew, tibFinal)) return finish(IndexBuildStatus::Failed);
+    if (!RawFile::renameOver(tibNew, tibFinal)) return finish(IndexBuildStatus::Failed);
     temps.release(tibNew);
-    syncFolder(tibFinal);
+    RawFile::syncFolder(QFileInfo(tibFinal).absolutePath());
     progress.IndexProgressPos = progress.IndexProgressMax.load();
     return finish(IndexBuildStatus::Done); // the ".TMP" goes with the other temporaries
 }

@@ -10,6 +10,7 @@
 #include "engine/fsorting.h"
 #include "engine/indexrecords.h"
 #include "engine/searchresults.h"
+#include "foundation/RawFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -120,7 +121,7 @@ private:
 
     const IndexBuildRequest& request_;
     SubVoclEntryRecord state_;
-    int fd_ = -1;
+    RawFile articles_;
     std::int64_t fileSize_ = -1;
 };
 
