@@ -2,7 +2,7 @@
 // The main window of the dictionary program: toolbars with the part buttons and the dictionary
 // chooser, the word list, the entry pane and the input box; the menus and their commands; the
 // lookup road; saving and restoring the window's state.
-#include "engine/textidx.h"
+#include "engine/idxbuild.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

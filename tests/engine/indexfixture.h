@@ -1,8 +1,8 @@
 #pragma once
 // Writes a ".tib" with its ".ID2" and ".ID3" from records, for the index readers' tests; the
 // build request of a part of a dictionary in a test program folder.
+#include "engine/idxbuild.h"
 #include "engine/indexrecords.h"
-#include "engine/textidx.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/testsupport.h"
 #include "tools/zdata/formats.h"

@@ -1,4 +1,6 @@
-#include "engine/textidx.h"
+#include "engine/idxbuild.h"
+#include "engine/idxsearch.h"
+#include "engine/idxtokens.h"
 
 #include "engine/dicttables.h"
 #include "foundation/password.h"
