@@ -15,11 +15,9 @@ using testsupport::writeFile;
 
 namespace {
 
-QByteArray counting(int n) {
-    QByteArray b(n, '\0');
-    for (int i = 0; i < n; ++i)
-        b[i] = char(i * 7 + 3);
-    return b;
+// Bytes repeating every 37, so that a transfer from an offset off by a power of two shows.
+QByteArray pattern(int n) {
+    return QByteArray("0123456789abcdefghijklmnopqrstuvwxyz!").repeated(n / 37 + 1).left(n);
 }
 
 class RawFileTest : public ::testing::Test {
@@ -31,7 +29,7 @@ protected:
 } // namespace
 
 TEST_F(RawFileTest, WritesAndReadsWholeTransfers) {
-    const QByteArray data = counting(300000); // more than one pipe-sized transfer
+    const QByteArray data = pattern(300000);
     RawFile out;
     ASSERT_TRUE(out.create(path("f")));
     ASSERT_TRUE(out.write(data.constData(), 100));
@@ -100,7 +98,7 @@ TEST_F(RawFileTest, FailuresAreResultsWithTheirReason) {
 }
 
 TEST_F(RawFileTest, AFullDiskFailsTheWrite) {
-    const QByteArray data = counting(10000);
+    const QByteArray data = pattern(10000);
     RawFile f;
     ASSERT_TRUE(f.create(path("full")));
     bool written = true;
@@ -118,7 +116,7 @@ TEST_F(RawFileTest, AFullDiskFailsTheWrite) {
 
 TEST_F(RawFileTest, AReadOnlyFolderTakesNoFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ro")));
-    const QByteArray data = counting(100);
+    const QByteArray data = pattern(100);
     ASSERT_TRUE(writeFile(path("ro/old"), data));
     ASSERT_TRUE(writeFile(path("new"), data));
     {
