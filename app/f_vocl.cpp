@@ -30,6 +30,7 @@
 #include "foundation/langmenus.h"
 #include "foundation/options.h"
 #include "foundation/programicon.h"
+#include "foundation/widetext.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "platform/services.h"
@@ -51,7 +52,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -89,26 +89,6 @@ QString popupWordLine() {
 }
 
 } // namespace
-
-QString WideTrim(const QString& text) {
-    auto blank = [](QChar c) {
-        return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control;
-    };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-QString PasteText(const QString& clipboard) {
-    QString text = clipboard.left(999);
-    const qsizetype cut = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
-    if (cut >= 0) text.truncate(cut);
-    return text;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Construction: the window's layout, menus and actions.

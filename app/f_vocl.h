@@ -2,7 +2,7 @@
 // The main window of the dictionary program: toolbars with the part buttons and the dictionary
 // chooser, the word list, the entry pane and the input box; the menus and their commands; the
 // lookup road; saving and restoring the window's state.
-#include "engine/textidx.h"
+#include "engine/idxbuild.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -243,7 +243,3 @@ private:
     QPoint normalPlace_;
 };
 
-// Trims white space and control characters at both ends.
-QString WideTrim(const QString& text);
-// Clipboard text as paste takes it: at most 999 characters, cut before the first line break.
-QString PasteText(const QString& clipboard);

@@ -3,7 +3,7 @@
 // search on its worker and shows how far it is. Asking it to close cancels the search; it closes
 // only when the worker has ended.
 #include "app/progressform.h"
-#include "engine/textidx.h"
+#include "engine/idxsearch.h"
 
 #include <cstdint>
 #include <memory>

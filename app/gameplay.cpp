@@ -1,7 +1,7 @@
 #include "app/gameplay.h"
 
-#include "app/f_vocl.h"
 #include "engine/gamepicture.h"
+#include "foundation/widetext.h"
 
 #include <algorithm>
 

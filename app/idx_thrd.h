@@ -2,7 +2,7 @@
 // The index-building worker: builds the index files of one part after another from jobs fixed on
 // the GUI thread. It reads the dictionary's files itself (never the loaded tables), publishes its
 // progress through atomics, and stops at the first job that fails or at a cancel.
-#include "engine/textidx.h"
+#include "engine/idxbuild.h"
 
 #include <QThread>
 

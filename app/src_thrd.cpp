@@ -1,5 +1,6 @@
 #include "app/src_thrd.h"
 
+#include "engine/idxbuild.h"
 #include "engine/vocldata.h"
 
 SearchRequest buildSearchRequest(const Vocabulary& V, int d, const QString& text) {

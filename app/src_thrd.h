@@ -2,7 +2,7 @@
 // The full-text search worker: one search over a request fixed on the GUI thread. It reads only
 // its request and the index files, publishes its progress through atomics, and keeps its results
 // for the GUI thread to take once it has finished.
-#include "engine/textidx.h"
+#include "engine/idxsearch.h"
 
 #include <QThread>
 

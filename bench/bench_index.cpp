@@ -7,7 +7,10 @@
 // --search-only DIR reuses a folder of an earlier run (its d<size> dictionary and index) and only
 // measures the searches.
 #include "engine/dicttables.h"
-#include "engine/textidx.h"
+#include "engine/idxbuild.h"
+#include "engine/idxsearch.h"
+#include "engine/idxtokens.h"
+#include "engine/indexrecords.h"
 #include "tools/zdata/synth.h"
 
 #include <QCoreApplication>

@@ -14,6 +14,8 @@
 #include "app/tntedit.h"
 #include "articleview/ArticleView.h"
 #include "bench/benchwindow.h"
+#include "engine/idxbuild.h"
+#include "engine/idxtokens.h"
 #include "engine/indexrecords.h"
 #include "engine/vocldata.h"
 #include "foundation/options.h"

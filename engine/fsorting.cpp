@@ -1,17 +1,14 @@
 #include "engine/fsorting.h"
 
+#include "foundation/RawFiles.h"
+
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <set>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fsorting {
 
@@ -92,77 +89,6 @@ private:
     std::size_t size_ = 0;
     std::size_t bytes_ = 0;
 };
-
-// A plain file descriptor with whole-transfer reads and writes; every failure is a false result.
-class RawFile {
-public:
-    RawFile() = default;
-    RawFile(const RawFile&) = delete;
-    RawFile& operator=(const RawFile&) = delete;
-    ~RawFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    bool openRead(const QString& name) {
-        fd_ = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
-        return fd_ >= 0;
-    }
-    bool create(const QString& name) {
-        fd_ = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        return fd_ >= 0;
-    }
-    bool seek(std::int64_t offset) { return ::lseek(fd_, off_t(offset), SEEK_SET) == off_t(offset); }
-    bool isOpen() const { return fd_ >= 0; }
-
-    // Reads up to `size` bytes; stops only at the end of the file. -1 on an error.
-    std::int64_t read(void* buffer, std::size_t size) {
-        auto* p = static_cast<char*>(buffer);
-        std::size_t got = 0;
-        while (got < size) {
-            const ssize_t r = ::read(fd_, p + got, size - got);
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                return -1;
-            }
-            if (r == 0) break;
-            got += size_t(r);
-        }
-        return std::int64_t(got);
-    }
-    // Writes everything; a short write (a full disk) is a failure.
-    bool write(const void* buffer, std::size_t size) {
-        const auto* p = static_cast<const char*>(buffer);
-        while (size > 0) {
-            const ssize_t w = ::write(fd_, p, size);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            if (w == 0) return false;
-            p += w;
-            size -= size_t(w);
-        }
-        return true;
-    }
-    std::int64_t size() const {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) return -1;
-        return std::int64_t(st.st_size);
-    }
-    bool close() {
-        if (fd_ < 0) return true;
-        const int r = ::close(fd_);
-        fd_ = -1;
-        return r == 0;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-bool renameOver(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 // Where sorted records go: a run file, the result file or the caller's sink. Records are gathered
 // in a buffer and handed on a block at a time.
@@ -609,7 +535,7 @@ private:
         if (g == 1) {
             merged = runs_[first];
             if (!merged.own || merged.file == target) return true;
-            if (!renameOver(merged.file, target)) return false;
+            if (!RawFile::renameOver(merged.file, target)) return false;
             handedOver(merged.file);
             created(target);
             merged.file = target;
@@ -623,7 +549,7 @@ private:
         if (!out.finish()) return false;
         noteDisk(out.written());
         removeRuns(first, g);
-        if (!renameOver(temp, target)) return false;
+        if (!RawFile::renameOver(temp, target)) return false;
         handedOver(temp);
         created(target);
         merged = Run{target, 0, out.written(), true};
@@ -675,7 +601,7 @@ public:
         if (!produced) return true; // nothing to sort: the file stays as it is
         core_.noteDisk(out.written());
         // The input is replaced only now that the sorted result exists.
-        if (!renameOver(result, name_)) return false;
+        if (!RawFile::renameOver(result, name_)) return false;
         core_.handedOver(result);
         return true;
     }

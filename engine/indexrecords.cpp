@@ -2,13 +2,7 @@
 
 #include "engine/filecase.h"
 
-#include <QFile>
-
-#include <cerrno>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -20,20 +14,8 @@ QString withExtension(const QString& path, const char* extension) {
 }
 
 // Index files written elsewhere may be named in another case.
-int openForReading(const QString& path) {
-    const QString existing = filecase::ResolveFileCase(path);
-    return ::open(QFile::encodeName(existing).constData(), O_RDONLY | O_CLOEXEC);
-}
-
-std::int64_t sizeOf(int fd) {
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return std::int64_t(st.st_size);
-}
-
-void closeFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+void openForReading(RawFile& file, const QString& path) {
+    file.openRead(filecase::ResolveFileCase(path));
 }
 
 } // namespace
@@ -52,18 +34,18 @@ IndexFileReader::~IndexFileReader() {
 }
 
 void IndexFileReader::close() {
-    closeFd(tibFd_);
-    closeFd(id2Fd_);
-    closeFd(id3Fd_);
+    tibFile_.close();
+    id2File_.close();
+    id3File_.close();
     words_ = entries_ = positions_ = 0;
 }
 
 bool IndexFileReader::open() {
     close();
-    tibFd_ = openForReading(tib_);
-    id2Fd_ = openForReading(EntryFileName(tib_));
-    const std::int64_t tibSize = sizeOf(tibFd_);
-    const std::int64_t id2Size = sizeOf(id2Fd_);
+    openForReading(tibFile_, tib_);
+    openForReading(id2File_, EntryFileName(tib_));
+    const std::int64_t tibSize = tibFile_.size();
+    const std::int64_t id2Size = id2File_.size();
     if (tibSize < 0 || id2Size < 0 || !openPositions()) {
         close();
         return false;
@@ -74,11 +56,11 @@ bool IndexFileReader::open() {
 }
 
 bool IndexFileReader::openPositions() {
-    closeFd(id3Fd_);
-    id3Fd_ = openForReading(PositionFileName(tib_));
-    const std::int64_t size = sizeOf(id3Fd_);
+    id3File_.close();
+    openForReading(id3File_, PositionFileName(tib_));
+    const std::int64_t size = id3File_.size();
     if (size < 0) {
-        closeFd(id3Fd_);
+        id3File_.close();
         positions_ = 0;
         return false;
     }
@@ -86,25 +68,10 @@ bool IndexFileReader::openPositions() {
     return true;
 }
 
-bool IndexFileReader::readAt(int fd, std::int64_t offset, std::int64_t size, char* buffer) const {
-    if (fd < 0 || offset < 0 || size < 0) return false;
-    std::int64_t done = 0;
-    while (done < size) {
-        const ssize_t r = ::pread(fd, buffer + done, size_t(size - done), off_t(offset + done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (r == 0) return false; // a short read is a failure
-        done += r;
-    }
-    return true;
-}
-
 bool IndexFileReader::readWord(std::int64_t i, IndexWordRecord& out) const {
     if (i < 0 || i >= words_) return false;
     char buf[IndexWordRecordSize];
-    if (!readAt(tibFd_, i * IndexWordRecordSize, IndexWordRecordSize, buf)) return false;
+    if (!tibFile_.readAt(i * IndexWordRecordSize, buf, IndexWordRecordSize)) return false;
     out = DecodeWordRecord(buf);
     return true;
 }
@@ -115,7 +82,7 @@ std::int64_t IndexFileReader::findWord(const IndexWord& word) const {
     char buf[IndexWordRecordSize];
     while (lo <= hi) {
         const std::int64_t mid = lo + (hi - lo) / 2;
-        if (!readAt(tibFd_, mid * IndexWordRecordSize, IndexWordRecordSize, buf)) return -1;
+        if (!tibFile_.readAt(mid * IndexWordRecordSize, buf, IndexWordRecordSize)) return -1;
         const int c = CompareIndexWords(reinterpret_cast<const unsigned char*>(buf), word.data());
         if (c == 0) return mid;
         if (c < 0)
@@ -152,8 +119,7 @@ bool IndexFileReader::readEntryRuns(std::int64_t i, const IndexWordRecord& word,
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!readAt(id2Fd_, first * IndexEntryRecordSize, readCount * IndexEntryRecordSize, buf.data()))
-        return false;
+    if (!id2File_.readAt(first * IndexEntryRecordSize, buf.data(), buf.size())) return false;
     out.reserve(size_t(count));
     for (std::int64_t k = 0; k < count; ++k) {
         const IndexEntryRecord r = DecodeEntryRecord(buf.data() + k * IndexEntryRecordSize);
@@ -183,9 +149,7 @@ bool IndexFileReader::readPositions(std::int64_t first, std::int64_t count,
     out.clear();
     if (first < 0 || count < 0 || first + count > positions_) return false;
     std::vector<char> buf(size_t(count * IndexPositionRecordSize));
-    if (count > 0 &&
-        !readAt(id3Fd_, first * IndexPositionRecordSize, count * IndexPositionRecordSize, buf.data()))
-        return false;
+    if (count > 0 && !id3File_.readAt(first * IndexPositionRecordSize, buf.data(), buf.size())) return false;
     out.reserve(size_t(count));
     for (std::int64_t k = 0; k < count; ++k)
         out.push_back(DecodePositionRecord(buf.data() + k * IndexPositionRecordSize));

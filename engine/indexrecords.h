@@ -11,6 +11,7 @@
 //   ".ID3"   6 bytes  one per occurrence
 //
 // Index words are the first 32 UTF-16LE code units of the folded word, zero-filled to 64 bytes.
+#include "foundation/RawFiles.h"
 #include "foundation/bytes.h"
 
 #include <QString>
@@ -231,12 +232,10 @@ public:
     static QString PositionFileName(const QString& tibPath); // ".ID3"
 
 private:
-    bool readAt(int fd, std::int64_t offset, std::int64_t size, char* buffer) const;
-
     QString tib_;
-    int tibFd_ = -1;
-    int id2Fd_ = -1;
-    int id3Fd_ = -1;
+    RawFile tibFile_;
+    RawFile id2File_;
+    RawFile id3File_;
     std::int64_t words_ = 0;
     std::int64_t entries_ = 0;
     std::int64_t positions_ = 0;

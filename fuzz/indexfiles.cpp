@@ -1,7 +1,8 @@
 // Fuzz target: the search and its readers over arbitrary index files. The input is split into a
 // main index, an entry file and a position file (lengths in the first bytes); the words of the
 // main index's own records are searched, so that lookups reach the entry and position files.
-#include "engine/textidx.h"
+#include "engine/idxsearch.h"
+#include "engine/indexrecords.h"
 
 #include <QFile>
 #include <QTemporaryDir>

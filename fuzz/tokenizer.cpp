@@ -1,5 +1,5 @@
 // Fuzz target: the index tokenizer over arbitrary article bytes, and the fold of index words.
-#include "engine/textidx.h"
+#include "engine/idxtokens.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -472,16 +472,6 @@ TEST_F(Window, RemovingFromTheUserListViewKeepsTheCurrentRowInPlace) {
 
 // ---- Clipboard --------------------------------------------------------------------------------
 
-TEST(PasteText, TakesAtMost999CharactersBeforeTheFirstLineBreak) {
-    const QString long1200(1200, QLatin1Char('x'));
-    EXPECT_EQ(PasteText(QStringLiteral("first\r\nsecond")), QStringLiteral("first"));
-    EXPECT_EQ(PasteText(QStringLiteral("first\nsecond")), QStringLiteral("first"));
-    EXPECT_EQ(PasteText(long1200), QString(999, QLatin1Char('x')));
-    EXPECT_EQ(PasteText(QString(998, QLatin1Char('y')) + QStringLiteral("ab\rc")),
-              QString(998, QLatin1Char('y')) + 'a');
-    EXPECT_EQ(PasteText(QString()), QString());
-}
-
 TEST_F(Window, ClipboardCommandsFollowTheFocus) {
     App app(folder);
     TTntEdit* edit = app.W->TntEdit1;

@@ -1,7 +1,9 @@
 // The full-text search over the shipped dictionary sources: every word the index holds is found
 // as a user types it, as it appears and in lower case, in whichever indexed style it stands.
 #include "engine/articles.h"
-#include "engine/textidx.h"
+#include "engine/idxbuild.h"
+#include "engine/idxsearch.h"
+#include "engine/idxtokens.h"
 #include "foundation/codepages.h"
 #include "tests/engine/indexfixture.h"
 #include "tests/zdata/zdatatest.h"
