@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -125,11 +126,17 @@ public:
     THelpRouter* HelpRouter1; // the help page of the interface language, and F1
     bool Destroyed = false;
 
-    // Outside actions, replaceable by tests: starting a program, opening an address.
-    std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)> Launch;
-    std::function<bool(const QUrl& url)> OpenUrl;
-    // Shows the splash window at start; tests replace it, as it waits for its timer.
-    std::function<void(TTitleForm& splash)> ShowTitle;
+    // Outside actions, replaceable by tests and benchmarks: starting a program, opening an
+    // address, showing the splash window at start (it waits for its timer; null shows none).
+    using LaunchAction = std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)>;
+    using OpenUrlAction = std::function<bool(const QUrl& url)>;
+    using ShowTitleAction = std::function<void(TTitleForm& splash)>;
+    void SetLaunch(LaunchAction action) { Launch = std::move(action); }
+    void SetOpenUrl(OpenUrlAction action) { OpenUrl = std::move(action); }
+    void SetShowTitle(ShowTitleAction action) { ShowTitle = std::move(action); }
+    LaunchAction Launch;
+    OpenUrlAction OpenUrl;
+    ShowTitleAction ShowTitle;
 
     // ---- Components ----------------------------------------------------------------------------
     TOptionsForm* OptionsForm = nullptr;

@@ -150,15 +150,15 @@ struct App {
         V = std::make_unique<Vocabulary>(folder.dir());
         V->StartUp();
         W = std::make_unique<TZorvalinAzeriDictionaries>(*V);
-        W->Launch = [this](const QString& file, const QStringList& args, const QString& dir) {
+        W->SetLaunch([this](const QString& file, const QStringList& args, const QString& dir) {
             launched << file + QLatin1Char('|') + args.join(QLatin1Char(' ')) + QLatin1Char('|') + dir;
             return true;
-        };
-        W->OpenUrl = [this](const QUrl& url) {
+        });
+        W->SetOpenUrl([this](const QUrl& url) {
             launched << QStringLiteral("url|") + url.toString();
             return true;
-        };
-        W->ShowTitle = [this](TTitleForm&) { ++splashes; };
+        });
+        W->SetShowTitle([this](TTitleForm&) { ++splashes; });
         W->FormCreate(closeFlag);
         W->show();
         W->activateWindow();
