@@ -99,7 +99,7 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     setWindowIcon(ProgramIcon());
     setMinimumSize(200, 200);
     resize(632, 393);
-    setProperty("HelpContext", 2);
+    setProperty("HelpContext", HelpContextId::MainWindow);
 
     Launch = [](const QString& file, const QStringList& arguments, const QString& folder) {
         return ShellLaunch(file, arguments, folder);
@@ -118,7 +118,7 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
 
     TntControlBar1 = new TControlBar(central);
     TntControlBar1->setObjectName(QStringLiteral("TntControlBar1"));
-    TntControlBar1->setProperty("HelpContext", 3);
+    TntControlBar1->setProperty("HelpContext", HelpContextId::ControlBar);
     column->addWidget(TntControlBar1);
     Label1 = new QLabel(TntControlBar1);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -128,11 +128,11 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
     Frame11 = new TFrame1(V, Splitter1);
-    Frame11->DrawGrid1->setProperty("HelpContext", 6);
+    Frame11->DrawGrid1->setProperty("HelpContext", HelpContextId::WordList);
     Frame11->DrawGrid1->OnClick = [this] { Frame11DrawGrid1Click(); };
     Frame11->OnGridClick = [this] { Frame11DrawGrid1Click(); };
     Frame21 = new TFrame2(V, Splitter1);
-    Frame21->setProperty("HelpContext", 7); // the pane's popup menus
+    Frame21->setProperty("HelpContext", HelpContextId::EntryPane); // the pane's popup menus
     Splitter1->addWidget(Frame11);
     Splitter1->addWidget(Frame21);
     Splitter1->setStretchFactor(0, 0);
@@ -151,7 +151,7 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     TntEdit1 = new TTntEdit(Panel2);
     TntEdit1->setObjectName(QStringLiteral("TntEdit1"));
     TntEdit1->setFont(arial12());
-    TntEdit1->setProperty("HelpContext", 9);
+    TntEdit1->setProperty("HelpContext", HelpContextId::InputBox);
     panelLayout->addWidget(TntEdit1);
     column->addWidget(Panel2);
     setCentralWidget(central);
@@ -258,47 +258,47 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     for (QAction* a : {aViewFull, aViewUserList, aViewGameList, aViewSearchList})
         ListItems->addAction(a);
 
-    QMenu* edit = title("A1", 101, "Edit", 11);
-    add(edit, aEditCut, 11)->setObjectName(QStringLiteral("aEditCut"));
-    add(edit, aEditCopy, 11);
-    add(edit, aEditPaste, 11);
-    add(edit, aEditSelectAll, 11);
+    QMenu* edit = title("A1", 101, "Edit", HelpContextId::EditMenu);
+    add(edit, aEditCut, HelpContextId::EditMenu)->setObjectName(QStringLiteral("aEditCut"));
+    add(edit, aEditCopy, HelpContextId::EditMenu);
+    add(edit, aEditPaste, HelpContextId::EditMenu);
+    add(edit, aEditSelectAll, HelpContextId::EditMenu);
 
-    QMenu* view = title("B1", 102, "View", 12);
-    add(view, aViewFull, 12);
-    add(view, aViewUserList, 12);
-    add(view, aViewGameList, 12);
-    add(view, aViewSearchList, 12);
+    QMenu* view = title("B1", 102, "View", HelpContextId::ViewMenu);
+    add(view, aViewFull, HelpContextId::ViewMenu);
+    add(view, aViewUserList, HelpContextId::ViewMenu);
+    add(view, aViewGameList, HelpContextId::ViewMenu);
+    add(view, aViewSearchList, HelpContextId::ViewMenu);
     view->addSeparator();
     Dictionariesgroup1 = view->addMenu(QStringLiteral("Dictionaries group"));
     Dictionariesgroup1->setObjectName(QStringLiteral("Dictionariesgroup1"));
     Dictionariesgroup1->menuAction()->setProperty("Tag", 125);
-    Dictionariesgroup1->menuAction()->setProperty("HelpContext", 12);
+    Dictionariesgroup1->menuAction()->setProperty("HelpContext", HelpContextId::ViewMenu);
     DictionaryItems = new QActionGroup(this);
     view->addSeparator();
-    add(view, aViewToolbarVisible, 12);
-    add(view, aViewDictLineVisible, 12);
+    add(view, aViewToolbarVisible, HelpContextId::ViewMenu);
+    add(view, aViewDictLineVisible, HelpContextId::ViewMenu);
 
-    QMenu* lists = title("Proqramhaqqnda1", 103, "Lists", 13);
-    add(lists, aListAdd, 13);
-    add(lists, aListRemove, 13);
+    QMenu* lists = title("Proqramhaqqnda1", 103, "Lists", HelpContextId::ListsMenu);
+    add(lists, aListAdd, HelpContextId::ListsMenu);
+    add(lists, aListRemove, HelpContextId::ListsMenu);
     lists->addSeparator()->setEnabled(false);
-    add(lists, aListClear, 13);
-    add(lists, aListLoad, 13);
-    add(lists, aListSave, 13);
+    add(lists, aListClear, HelpContextId::ListsMenu);
+    add(lists, aListLoad, HelpContextId::ListsMenu);
+    add(lists, aListSave, HelpContextId::ListsMenu);
 
-    QMenu* tools = title("About1", 104, "Tools", 14);
-    add(tools, aToolsIdxSearch, 16);
-    add(tools, aToolsGame, 21);
+    QMenu* tools = title("About1", 104, "Tools", HelpContextId::ToolsMenu);
+    add(tools, aToolsIdxSearch, HelpContextId::FullTextSearch);
+    add(tools, aToolsGame, HelpContextId::GameCommand);
     tools->addSeparator();
-    add(tools, aToolsOptions, 19);
+    add(tools, aToolsOptions, HelpContextId::Options);
 
-    QMenu* help = title("About2", 105, "Help", 15);
-    add(help, Help1, 15);
+    QMenu* help = title("About2", 105, "Help", HelpContextId::HelpMenu);
+    add(help, Help1, HelpContextId::HelpMenu);
     help->addSeparator();
-    add(help, ZorvalinintheWeb1, 0);
+    add(help, ZorvalinintheWeb1, 0); // none of its own: the menu's
     help->addSeparator();
-    add(help, About3, 15);
+    add(help, About3, HelpContextId::HelpMenu);
 
     TntPanelsPopupMenu = new QMenu(this);
     TntPanelsPopupMenu->setObjectName(QStringLiteral("TntPanelsPopupMenu"));
@@ -344,10 +344,10 @@ void TZorvalinAzeriDictionaries::buildMenus() {
 void TZorvalinAzeriDictionaries::buildToolbars() {
     ToolBar1 = new TToolBar(TntControlBar1);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setProperty("HelpContext", 4);
+    ToolBar1->setProperty("HelpContext", HelpContextId::CommandToolbar);
     ToolBar2 = new TToolBar(TntControlBar1);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setProperty("HelpContext", 5);
+    ToolBar2->setProperty("HelpContext", HelpContextId::DictionariesBar);
 
     const ToolbarIcon icons[11] = {ToolbarIcon::FullList,  ToolbarIcon::UserList,      ToolbarIcon::GameList,
                                    ToolbarIcon::ClearList, ToolbarIcon::LoadList,      ToolbarIcon::SaveList,
@@ -760,7 +760,7 @@ void TZorvalinAzeriDictionaries::aViewDictLineVisibleExecute() {
 }
 
 void TZorvalinAzeriDictionaries::Help1Click() {
-    HelpRouter1->HelpContext(1);
+    HelpRouter1->HelpContext(HelpContextId::Contents);
 }
 
 void TZorvalinAzeriDictionaries::About3Click() {

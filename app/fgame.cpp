@@ -156,7 +156,7 @@ TGameForm::TGameForm(Vocabulary& vocabulary, GameData& data, QWidget* parent)
     // panel, or Tab, leaves what the player types in it (eventFilter sees to the rest). While no
     // word is asked the window is given the focus (ShowStopped) and its key preview starts the game.
     setFocusPolicy(Qt::NoFocus);
-    setProperty("HelpContext", 18);
+    setProperty("HelpContext", HelpContextId::GameWindow);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

@@ -1,6 +1,7 @@
 #include "app/findex.h"
 
 #include "app/dialogs.h"
+#include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
 
 #include <QCloseEvent>
@@ -71,7 +72,7 @@ IndexGaugeInput IndexGauge::read(const TIndexingThread& thread) {
 }
 
 TIndexingForm::TIndexingForm(QWidget* owner, std::vector<IndexJobRequest> jobs)
-    : TProgressForm(owner, QStringLiteral("IndexingForm"), QSize(356, 64), 16, 1000, 17),
+    : TProgressForm(owner, QStringLiteral("IndexingForm"), QSize(356, 64), 16, 1000, HelpContextId::Indexing),
       thread_(std::make_unique<TIndexingThread>(std::move(jobs))), gauge_(thread_->jobCount()) {
     attachWorker(thread_.get());
     Gauge1->setTextVisible(false);

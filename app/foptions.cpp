@@ -153,7 +153,7 @@ TOptionsForm::TOptionsForm(const Vocabulary& vocabulary, QWidget* owner) : QDial
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(410, 282);
-    setProperty("HelpContext", 19);
+    setProperty("HelpContext", HelpContextId::Options);
 
     TntPageControl1 = new QTabWidget(this);
     TntPageControl1->setObjectName(QStringLiteral("TntPageControl1"));
@@ -192,7 +192,7 @@ TOptionsForm::TOptionsForm(const Vocabulary& vocabulary, QWidget* owner) : QDial
     TntCheckListBox1 = new QListWidget(TntTabSheet2);
     TntCheckListBox1->setObjectName(QStringLiteral("TntCheckListBox1"));
     TntCheckListBox1->setGeometry(3, 3, 387, 198);
-    TntCheckListBox1->setProperty("HelpContext", 22);
+    TntCheckListBox1->setProperty("HelpContext", HelpContextId::DictionaryParts);
     auto* checkStyle = new PartCheckStyle;
     checkStyle->setParent(TntCheckListBox1);
     TntCheckListBox1->setStyle(checkStyle);

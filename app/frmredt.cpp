@@ -3,6 +3,7 @@
 #include "app/icons.h"
 #include "articleview/ArticleView.h"
 #include "engine/vocldata.h"
+#include "foundation/helpfiles.h"
 #include "foundation/password.h"
 #include "platform/traits.h"
 
@@ -83,7 +84,7 @@ TFrame2::TFrame2(Vocabulary& vocabulary, QWidget* parent) : QFrame(parent), V(vo
     ArticleView1->Delimiters = QStringLiteral(" .;,:(){}\"");
     ArticleView1->AllowSelection = true;
     ArticleView1->SingleClick = false;
-    ArticleView1->setProperty("HelpContext", 7);
+    ArticleView1->setProperty("HelpContext", HelpContextId::EntryPane);
     ArticleView1->OnAVRightClick = [this](TArticleView*, const QString& word, int, int x, int y) {
         ArticleView1AVRightClick(word, x, y);
     };

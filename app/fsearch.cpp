@@ -1,6 +1,7 @@
 #include "app/fsearch.h"
 
 #include "app/src_thrd.h"
+#include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
 
 #include <QCloseEvent>
@@ -30,7 +31,7 @@ QString searchStatusText(int items, std::int64_t elapsedMs) {
 }
 
 TSearchForm::TSearchForm(QWidget* owner, SearchRequest request)
-    : TProgressForm(owner, QStringLiteral("SearchForm"), QSize(354, 65), 15, 10000, 16),
+    : TProgressForm(owner, QStringLiteral("SearchForm"), QSize(354, 65), 15, 10000, HelpContextId::FullTextSearch),
       thread_(std::make_unique<TSearchThread>(std::move(request))) {
     attachWorker(thread_.get());
     Gauge1->setRange(0, GaugeMax);
