@@ -28,6 +28,7 @@
 #include "foundation/options.h"
 #include "foundation/programicon.h"
 #include "foundation/widetext.h"
+#include "langids.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "platform/services.h"
@@ -213,27 +214,37 @@ void TZorvalinAzeriDictionaries::buildMenus() {
         const char* caption;
         QKeySequence shortcut;
     } actions[] = {
-        {&W::aEditCut, "aEditCut", 111, "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
-        {&W::aEditCopy, "aEditCopy", 112, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
-        {&W::aEditPaste, "aEditPaste", 113, "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
-        {&W::aEditSelectAll, "aEditSelectAll", 114, "Select All", QKeySequence(Qt::CTRL | Qt::Key_A)},
-        {&W::aViewFull, "aViewFull", 121, "Full Dictionary", QKeySequence(Qt::CTRL | Qt::Key_D)},
-        {&W::aViewUserList, "aViewUserList", 122, "User List", QKeySequence(Qt::CTRL | Qt::Key_L)},
-        {&W::aViewGameList, "aViewGameList", 123, "Game Auto List", {}},
-        {&W::aViewSearchList, "aViewSearchList", 124, "Search Results", {}},
-        {&W::aViewToolbarVisible, "aViewToolbarVisible", 126, "Toolbar", {}},
-        {&W::aViewDictLineVisible, "aViewDictLineVisible", 127, "Dictionaries bar", {}},
-        {&W::aListAdd, "aListAdd", 131, "Add to list", {}},
-        {&W::aListRemove, "aListRemove", 132, "Remove from list", {}},
-        {&W::aListClear, "aListClear", 133, "Clear list", {}},
-        {&W::aListLoad, "aListLoad", 134, "Load list", {}},
-        {&W::aListSave, "aListSave", 135, "Save List", {}},
-        {&W::aToolsIdxSearch, "aToolsIdxSearch", 141, "Search words", QKeySequence(Qt::CTRL | Qt::Key_F)},
-        {&W::aToolsGame, "aToolsGame", 142, "Education game", QKeySequence(Qt::CTRL | Qt::Key_G)},
-        {&W::aToolsOptions, "aToolsOptions", 143, "Options", QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {&W::Help1, "Help1", 151, "Help", {}},
-        {&W::ZorvalinintheWeb1, "ZorvalinintheWeb1", 153, "Zorvalin in the Web", {}},
-        {&W::About3, "About3", 152, "About...", {}},
+        {&W::aEditCut, "aEditCut", LangId::EditCut, "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {&W::aEditCopy, "aEditCopy", LangId::EditCopy, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {&W::aEditPaste, "aEditPaste", LangId::EditPaste, "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {&W::aEditSelectAll, "aEditSelectAll", LangId::EditSelectAll, "Select All",
+         QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {&W::aViewFull, "aViewFull", LangId::ViewFullDictionary, "Full Dictionary",
+         QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {&W::aViewUserList, "aViewUserList", LangId::ViewUserList, "User List",
+         QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {&W::aViewGameList, "aViewGameList", LangId::ViewGameList, "Game Auto List", {}},
+        {&W::aViewSearchList, "aViewSearchList", LangId::ViewSearchResults, "Search Results", {}},
+        {&W::aViewToolbarVisible, "aViewToolbarVisible", LangId::ViewToolbar, "Toolbar", {}},
+        {&W::aViewDictLineVisible,
+         "aViewDictLineVisible",
+         LangId::ViewDictionariesBar,
+         "Dictionaries bar",
+         {}},
+        {&W::aListAdd, "aListAdd", LangId::ListAdd, "Add to list", {}},
+        {&W::aListRemove, "aListRemove", LangId::ListRemove, "Remove from list", {}},
+        {&W::aListClear, "aListClear", LangId::ListClear, "Clear list", {}},
+        {&W::aListLoad, "aListLoad", LangId::ListLoad, "Load list", {}},
+        {&W::aListSave, "aListSave", LangId::ListSave, "Save List", {}},
+        {&W::aToolsIdxSearch, "aToolsIdxSearch", LangId::ToolsSearchWords, "Search words",
+         QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {&W::aToolsGame, "aToolsGame", LangId::ToolsGame, "Education game",
+         QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {&W::aToolsOptions, "aToolsOptions", LangId::ToolsOptions, "Options",
+         QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {&W::Help1, "Help1", LangId::HelpContents, "Help", {}},
+        {&W::ZorvalinintheWeb1, "ZorvalinintheWeb1", LangId::HelpWebPage, "Zorvalin in the Web", {}},
+        {&W::About3, "About3", LangId::HelpAbout, "About...", {}},
         {&W::servSetClipBoard, "servSetClipBoard", 0, "", {}},
         {&W::servSearchInList, "servSearchInList", 0, "", {}},
         {&W::servIdxSearch, "servIdxSearch", 0, "", {}},
@@ -253,13 +264,13 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     for (QAction* a : {aViewFull, aViewUserList, aViewGameList, aViewSearchList})
         ListItems->addAction(a);
 
-    QMenu* edit = title("A1", 101, "Edit", HelpContextId::EditMenu);
+    QMenu* edit = title("A1", LangId::MenuEdit, "Edit", HelpContextId::EditMenu);
     add(edit, aEditCut, HelpContextId::EditMenu)->setObjectName(QStringLiteral("aEditCut"));
     add(edit, aEditCopy, HelpContextId::EditMenu);
     add(edit, aEditPaste, HelpContextId::EditMenu);
     add(edit, aEditSelectAll, HelpContextId::EditMenu);
 
-    QMenu* view = title("B1", 102, "View", HelpContextId::ViewMenu);
+    QMenu* view = title("B1", LangId::MenuView, "View", HelpContextId::ViewMenu);
     add(view, aViewFull, HelpContextId::ViewMenu);
     add(view, aViewUserList, HelpContextId::ViewMenu);
     add(view, aViewGameList, HelpContextId::ViewMenu);
@@ -267,14 +278,14 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     view->addSeparator();
     Dictionariesgroup1 = view->addMenu(QStringLiteral("Dictionaries group"));
     Dictionariesgroup1->setObjectName(QStringLiteral("Dictionariesgroup1"));
-    Dictionariesgroup1->menuAction()->setProperty("Tag", 125);
+    Dictionariesgroup1->menuAction()->setProperty("Tag", LangId::ViewDictionariesGroup);
     Dictionariesgroup1->menuAction()->setProperty("HelpContext", HelpContextId::ViewMenu);
     DictionaryItems = new QActionGroup(this);
     view->addSeparator();
     add(view, aViewToolbarVisible, HelpContextId::ViewMenu);
     add(view, aViewDictLineVisible, HelpContextId::ViewMenu);
 
-    QMenu* lists = title("Proqramhaqqnda1", 103, "Lists", HelpContextId::ListsMenu);
+    QMenu* lists = title("Proqramhaqqnda1", LangId::MenuLists, "Lists", HelpContextId::ListsMenu);
     add(lists, aListAdd, HelpContextId::ListsMenu);
     add(lists, aListRemove, HelpContextId::ListsMenu);
     lists->addSeparator()->setEnabled(false);
@@ -282,13 +293,13 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     add(lists, aListLoad, HelpContextId::ListsMenu);
     add(lists, aListSave, HelpContextId::ListsMenu);
 
-    QMenu* tools = title("About1", 104, "Tools", HelpContextId::ToolsMenu);
+    QMenu* tools = title("About1", LangId::MenuTools, "Tools", HelpContextId::ToolsMenu);
     add(tools, aToolsIdxSearch, HelpContextId::FullTextSearch);
     add(tools, aToolsGame, HelpContextId::GameCommand);
     tools->addSeparator();
     add(tools, aToolsOptions, HelpContextId::Options);
 
-    QMenu* help = title("About2", 105, "Help", HelpContextId::HelpMenu);
+    QMenu* help = title("About2", LangId::MenuHelp, "Help", HelpContextId::HelpMenu);
     add(help, Help1, HelpContextId::HelpMenu);
     help->addSeparator();
     add(help, ZorvalinintheWeb1, 0); // none of its own: the menu's
@@ -444,7 +455,7 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
         DictGroupsCB->AddDictionary(n);
         auto* item = new QAction(QString::number(n), this);
         item->setObjectName(QStringLiteral("Dictionary%1").arg(n));
-        item->setProperty("Tag", 220 + n);
+        item->setProperty("Tag", LangId::DictionaryNameBase + n);
         item->setCheckable(true);
         DictionaryItems->addAction(item);
         Dictionariesgroup1->addAction(item);
@@ -494,7 +505,7 @@ void TZorvalinAzeriDictionaries::ReportUnreadableFiles() {
     // Installed dictionaries and damaged ones that the chooser cannot offer: the files of a
     // dictionary that is not installed are never unreadable.
     for (int n = 1; n <= V.DictionaryCount && n <= MaxDictionaries; ++n) {
-        const QString name = LangString(220 + n);
+        const QString name = LangString(LangId::DictionaryNameBase + n);
         for (const QString& path : V.UnreadableFiles(n)) {
             const QString key = QString::number(n) + QLatin1Char('|') + path;
             if (reportedFiles_.contains(key)) continue;
@@ -503,8 +514,9 @@ void TZorvalinAzeriDictionaries::ReportUnreadableFiles() {
         }
     }
     if (lines.isEmpty()) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, LangString(3),
-                                LangString(160) + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
+    auto* box = new QMessageBox(QMessageBox::Warning, LangString(LangId::MainWindowCaption),
+                                LangString(LangId::UnreadableFiles) + QStringLiteral("\n\n") +
+                                    lines.join(QLatin1Char('\n')),
                                 QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("UnreadableFilesBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -683,16 +695,19 @@ bool TZorvalinAzeriDictionaries::viewHasFocus() const {
 
 void TZorvalinAzeriDictionaries::LangRemake() {
     if (platform::PlatformTraits::isWin9x())
-        setWindowTitle(AnsiToWideCP(LangStringA(3), 0));
+        setWindowTitle(AnsiToWideCP(LangStringA(LangId::MainWindowCaption), 0));
     else
-        setWindowTitle(LangString(3));
+        setWindowTitle(LangString(LangId::MainWindowCaption));
     TranslateMainMenu(*menuBar());
     TranslatePopupMenu(*Frame21->TntPopupMenu1);
     TranslatePopupMenu(*Frame21->TntPopupMenu2);
     TranslatePopupMenu(*TntPanelsPopupMenu);
     if (OptionsForm) OptionsForm->LangRemake();
     DictGroupsCB->update();
-    const int hints[10] = {121, 122, 123, 133, 134, 135, 141, 124, 142, 143};
+    const int hints[10] = {LangId::ViewFullDictionary, LangId::ViewUserList,      LangId::ViewGameList,
+                           LangId::ListClear,          LangId::ListLoad,          LangId::ListSave,
+                           LangId::ToolsSearchWords,   LangId::ViewSearchResults, LangId::ToolsGame,
+                           LangId::ToolsOptions};
     for (int i = 0; i < 10; ++i)
         SpeedButtons[size_t(i)]->setToolTip(LangHint(hints[i]));
     HelpRouter1->HelpFile = HelpFileName(CurrentLang);
@@ -774,7 +789,7 @@ void TZorvalinAzeriDictionaries::aToolsOptionsExecute() {
     apply.Launch = Launch;
     apply.RefreshVoclScreen = [this] { RefreshVoclScreen(0); };
     if (!apply.Apply(OptionsForm->WorkingCopy(), OptionsForm->PartChecks()))
-        UserDialogs::current().showMessage(this, LangString(164));
+        UserDialogs::current().showMessage(this, LangString(LangId::OptionsNotStored));
 }
 
 void TZorvalinAzeriDictionaries::ZorvalinintheWeb1Click() {
@@ -870,7 +885,7 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
 }
 
 void TZorvalinAzeriDictionaries::Dictionary81Click(QAction* item) {
-    const int i = chooserIndex(item->property("Tag").toInt() - 220);
+    const int i = chooserIndex(item->property("Tag").toInt() - LangId::DictionaryNameBase);
     if (i < 0) return;
     DictGroupsCB->setCurrentIndex(i);
     ComboBox1Change();
@@ -1010,7 +1025,7 @@ void TZorvalinAzeriDictionaries::SpeedButton2Click() {
     const int available =
         V.ListMode() != lmFull ? int(V.FilterList().size()) : V.EntryCounts(V.CurrentDictionary());
     if (available == 0) {
-        TGameForm::MessageBox(this, 307);
+        TGameForm::MessageBox(this, LangId::GameNoWords);
         return;
     }
     games_->Game.Dictionary = V.CurrentDictionary();

@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
+#include "langids.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -86,7 +87,7 @@ TIndexingForm::TIndexingForm(QWidget* owner, std::vector<IndexJobRequest> jobs)
 TIndexingForm::~TIndexingForm() = default;
 
 void TIndexingForm::FormCreate() {
-    TntLabel1->setText(LangString(302));
+    TntLabel1->setText(LangString(LangId::IndexingLabel));
     TntLabel1->adjustSize();
     startWorker();
 }
@@ -101,8 +102,7 @@ bool TIndexingForm::succeeded() const {
 
 void TIndexingForm::Timer1Timer() {
     int value = 0;
-    if (gauge_.tick(IndexGauge::read(*thread_), value))
-        Gauge1->setValue(value);
+    if (gauge_.tick(IndexGauge::read(*thread_), value)) Gauge1->setValue(value);
 }
 
 void TIndexingForm::closeEvent(QCloseEvent* event) {
