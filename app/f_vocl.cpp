@@ -214,39 +214,63 @@ void TZorvalinAzeriDictionaries::buildMenus() {
         const char* caption;
         QKeySequence shortcut;
     } actions[] = {
+        // Edit > Cut: the input box's selection to the clipboard
         {&W::aEditCut, "aEditCut", LangId::EditCut, "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        // Edit > Copy: the selection of the input box or of the entry pane to the clipboard
         {&W::aEditCopy, "aEditCopy", LangId::EditCopy, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        // Edit > Paste: the clipboard's text into the input box
         {&W::aEditPaste, "aEditPaste", LangId::EditPaste, "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        // Edit > Select All: selects the whole input box, or the whole entry pane
         {&W::aEditSelectAll, "aEditSelectAll", LangId::EditSelectAll, "Select All",
          QKeySequence(Qt::CTRL | Qt::Key_A)},
+        // View > Full Dictionary: the list shows every entry
         {&W::aViewFull, "aViewFull", LangId::ViewFullDictionary, "Full Dictionary",
          QKeySequence(Qt::CTRL | Qt::Key_D)},
+        // View > User List: the list shows the entries the user marked
         {&W::aViewUserList, "aViewUserList", LangId::ViewUserList, "User List",
          QKeySequence(Qt::CTRL | Qt::Key_L)},
+        // View > Game Auto List: the list shows the entries the game can ask
         {&W::aViewGameList, "aViewGameList", LangId::ViewGameList, "Game Auto List", {}},
+        // View > Search Results: the list shows what the last full-text search found
         {&W::aViewSearchList, "aViewSearchList", LangId::ViewSearchResults, "Search Results", {}},
+        // View > Toolbar: shows or hides the command toolbar
         {&W::aViewToolbarVisible, "aViewToolbarVisible", LangId::ViewToolbar, "Toolbar", {}},
+        // View > Dictionaries bar: shows or hides the part buttons and the chooser
         {&W::aViewDictLineVisible,
          "aViewDictLineVisible",
          LangId::ViewDictionariesBar,
          "Dictionaries bar",
          {}},
+        // Lists > Add to list: marks the current entry for the user list
         {&W::aListAdd, "aListAdd", LangId::ListAdd, "Add to list", {}},
+        // Lists > Remove from list: takes the current entry off the user list
         {&W::aListRemove, "aListRemove", LangId::ListRemove, "Remove from list", {}},
+        // Lists > Clear list: empties the user list
         {&W::aListClear, "aListClear", LangId::ListClear, "Clear list", {}},
+        // Lists > Load list: loads a list file as the user list
         {&W::aListLoad, "aListLoad", LangId::ListLoad, "Load list", {}},
+        // Lists > Save List: writes the list shown to a list file
         {&W::aListSave, "aListSave", LangId::ListSave, "Save List", {}},
+        // Tools > Search words: full-text search of the typed words
         {&W::aToolsIdxSearch, "aToolsIdxSearch", LangId::ToolsSearchWords, "Search words",
          QKeySequence(Qt::CTRL | Qt::Key_F)},
+        // Tools > Education game: opens the game
         {&W::aToolsGame, "aToolsGame", LangId::ToolsGame, "Education game",
          QKeySequence(Qt::CTRL | Qt::Key_G)},
+        // Tools > Options: the options dialog
         {&W::aToolsOptions, "aToolsOptions", LangId::ToolsOptions, "Options",
          QKeySequence(Qt::CTRL | Qt::Key_O)},
+        // Help > Help: the help page, at its start
         {&W::Help1, "Help1", LangId::HelpContents, "Help", {}},
+        // Help > Zorvalin in the Web: the product's web page
         {&W::ZorvalinintheWeb1, "ZorvalinintheWeb1", LangId::HelpWebPage, "Zorvalin in the Web", {}},
+        // Help > About...: the about box
         {&W::About3, "About3", LangId::HelpAbout, "About...", {}},
+        // Entry pane menus > Copy To Clipboard: the clicked word or the selection
         {&W::servSetClipBoard, "servSetClipBoard", 0, "", {}},
+        // Entry pane menus > Search word in list: looks the word up in the full list
         {&W::servSearchInList, "servSearchInList", 0, "", {}},
+        // Entry pane menus > Search word in dictionaries: full-text search of the word
         {&W::servIdxSearch, "servIdxSearch", 0, "", {}},
     };
     for (const auto& a : actions) {
@@ -264,12 +288,14 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     for (QAction* a : {aViewFull, aViewUserList, aViewGameList, aViewSearchList})
         ListItems->addAction(a);
 
+    // A1: the Edit menu
     QMenu* edit = title("A1", LangId::MenuEdit, "Edit", HelpContextId::EditMenu);
     add(edit, aEditCut, HelpContextId::EditMenu)->setObjectName(QStringLiteral("aEditCut"));
     add(edit, aEditCopy, HelpContextId::EditMenu);
     add(edit, aEditPaste, HelpContextId::EditMenu);
     add(edit, aEditSelectAll, HelpContextId::EditMenu);
 
+    // B1: the View menu
     QMenu* view = title("B1", LangId::MenuView, "View", HelpContextId::ViewMenu);
     add(view, aViewFull, HelpContextId::ViewMenu);
     add(view, aViewUserList, HelpContextId::ViewMenu);
@@ -285,6 +311,7 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     add(view, aViewToolbarVisible, HelpContextId::ViewMenu);
     add(view, aViewDictLineVisible, HelpContextId::ViewMenu);
 
+    // Proqramhaqqnda1: the Lists menu
     QMenu* lists = title("Proqramhaqqnda1", LangId::MenuLists, "Lists", HelpContextId::ListsMenu);
     add(lists, aListAdd, HelpContextId::ListsMenu);
     add(lists, aListRemove, HelpContextId::ListsMenu);
@@ -293,12 +320,14 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     add(lists, aListLoad, HelpContextId::ListsMenu);
     add(lists, aListSave, HelpContextId::ListsMenu);
 
+    // About1: the Tools menu
     QMenu* tools = title("About1", LangId::MenuTools, "Tools", HelpContextId::ToolsMenu);
     add(tools, aToolsIdxSearch, HelpContextId::FullTextSearch);
     add(tools, aToolsGame, HelpContextId::GameCommand);
     tools->addSeparator();
     add(tools, aToolsOptions, HelpContextId::Options);
 
+    // About2: the Help menu
     QMenu* help = title("About2", LangId::MenuHelp, "Help", HelpContextId::HelpMenu);
     add(help, Help1, HelpContextId::HelpMenu);
     help->addSeparator();
@@ -306,6 +335,7 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     help->addSeparator();
     add(help, About3, HelpContextId::HelpMenu);
 
+    // TntPanelsPopupMenu: the control bar's right-click menu (Toolbar, Dictionaries bar)
     TntPanelsPopupMenu = new QMenu(this);
     TntPanelsPopupMenu->setObjectName(QStringLiteral("TntPanelsPopupMenu"));
     TntPanelsPopupMenu->addAction(aViewToolbarVisible);
@@ -317,6 +347,7 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     connect(aEditPaste, &QAction::triggered, this, [this] { aEditPasteExecute(); });
     connect(aEditSelectAll, &QAction::triggered, this, [this] { aEditSelectAllExecute(); });
     // The list buttons show these four actions: one exclusive group checks the list in force.
+    // SpeedButton1Click: View > Full Dictionary, User List, Game Auto List or Search Results.
     connect(aViewFull, &QAction::triggered, this, [this] { SpeedButton1Click(lmFull); });
     connect(aViewUserList, &QAction::triggered, this, [this] { SpeedButton1Click(lmUserList); });
     connect(aViewGameList, &QAction::triggered, this, [this] { SpeedButton1Click(lmGameList); });
@@ -380,8 +411,11 @@ void TZorvalinAzeriDictionaries::buildToolbars() {
         action->setIconVisibleInMenu(false);
         SpeedButtons[size_t(i)]->setDefaultAction(action);
     }
+    // SpeedButton3Click: Lists > Clear list
     connect(SpeedButtons[3], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    // SpeedButton7Click: Lists > Load list
     connect(SpeedButtons[4], &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    // SpeedButton8Click: Lists > Save List
     connect(SpeedButtons[5], &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
     connect(SpeedButtons[6], &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
     connect(SpeedButtons[8], &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
@@ -769,10 +803,12 @@ void TZorvalinAzeriDictionaries::aViewDictLineVisibleExecute() {
     UpdateBarActions();
 }
 
+// Help > Help (and the toolbar's help button).
 void TZorvalinAzeriDictionaries::Help1Click() {
     HelpRouter1->HelpContext(HelpContextId::Contents);
 }
 
+// Help > About...
 void TZorvalinAzeriDictionaries::About3Click() {
     TAboutBox box(this);
     box.exec();
@@ -792,6 +828,7 @@ void TZorvalinAzeriDictionaries::aToolsOptionsExecute() {
         UserDialogs::current().showMessage(this, LangString(LangId::OptionsNotStored));
 }
 
+// Help > Zorvalin in the Web.
 void TZorvalinAzeriDictionaries::ZorvalinintheWeb1Click() {
     OpenUrl(QUrl(QString::fromLatin1(ProductWebAddress)));
 }
@@ -884,6 +921,7 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
     if (!FormCreating) focusInput();
 }
 
+// View > Dictionaries group > a dictionary: chooses it as the chooser would.
 void TZorvalinAzeriDictionaries::Dictionary81Click(QAction* item) {
     const int i = chooserIndex(item->property("Tag").toInt() - LangId::DictionaryNameBase);
     if (i < 0) return;
@@ -996,6 +1034,7 @@ void TZorvalinAzeriDictionaries::SpeedButton8Click() {
 // ---------------------------------------------------------------------------------------------
 // Full-text search and indexing
 
+// Tools > Search words: full-text search of the typed words in the current dictionary.
 void TZorvalinAzeriDictionaries::SpeedButton9Click() {
     searchFlow_->SearchInIndex(V.CurrentDictionary(), WideTrim(TntEdit1->text()));
 }
@@ -1020,6 +1059,7 @@ void TZorvalinAzeriDictionaries::showSearchResults(int d) {
 // ---------------------------------------------------------------------------------------------
 // Game
 
+// Tools > Education game: opens the game on the list in force.
 void TZorvalinAzeriDictionaries::SpeedButton2Click() {
     if (!GameForm) return;
     const int available =
