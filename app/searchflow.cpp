@@ -8,6 +8,7 @@
 #include "engine/filecase.h"
 #include "engine/vocldata.h"
 #include "foundation/langdata.h"
+#include "langids.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -40,7 +41,8 @@ bool TSearchFlow::CheckIndexFiles(int Dict) {
 
 void TSearchFlow::DoIndexing(int) {
     if (IndexingRunning()) return;
-    if (UserDialogs::current().askYesNoCancel(owner_, LangString(304), LangString(303)) != QMessageBox::Yes)
+    if (UserDialogs::current().askYesNoCancel(owner_, LangString(LangId::FullTextSearch),
+                                              LangString(LangId::IndexMissingQuestion)) != QMessageBox::Yes)
         return;
     std::vector<IndexJobRequest> jobs;
     for (const IndexingInternalRecord& job : pendingIndexJobs_)
@@ -61,7 +63,7 @@ void TSearchFlow::EndOfIndexing() {
     // A build that failed says so: its window closing must not look like an index made.
     if (failed)
         UserDialogs::current().showMessage(
-            owner_, LangString(163) + QStringLiteral("\n\n") +
+            owner_, LangString(LangId::IndexNotBuilt) + QStringLiteral("\n\n") +
                         filecase::ResolveFileCase(V.MainSystemDir + QStringLiteral("DICT/INDEX")));
 }
 

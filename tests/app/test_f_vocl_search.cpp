@@ -6,6 +6,7 @@
 
 #include "app/findex.h"
 #include "app/fsearch.h"
+#include "langids.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -25,7 +26,8 @@ using Search = MainWindowTest;
 
 TEST_F(Search, TheIndexCheckAsksOnlyForMissingFilesAndLoadsTheDictionaryFirst) {
     App app(folder);
-    const QString question = LangString(304) + QLatin1Char('|') + LangString(303);
+    const QString question =
+        LangString(LangId::FullTextSearch) + QLatin1Char('|') + LangString(LangId::IndexMissingQuestion);
     struct Case {
         const char* name;
         QStringList present;
