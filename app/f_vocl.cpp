@@ -5,17 +5,14 @@
 #include "app/dictchooser.h"
 #include "app/fabout.h"
 #include "app/fgame.h"
-#include "app/findex.h"
 #include "app/foptions.h"
 #include "app/frmlist.h"
 #include "app/frmredt.h"
-#include "app/fsearch.h"
 #include "app/ftitle.h"
 #include "app/helprouter.h"
 #include "app/icons.h"
-#include "app/idx_thrd.h"
 #include "app/listfiles.h"
-#include "app/src_thrd.h"
+#include "app/searchflow.h"
 #include "app/tntedit.h"
 #include "articleview/ArticleView.h"
 #include "articleview/WClipbrd.h"
@@ -53,7 +50,6 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QSplitter>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -169,11 +165,10 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     connect(Frame21->Searchwordindictionaries1, &QAction::triggered, this,
             [this] { servIdxSearchExecute(); });
 
-    endOfSearchTimer_ = new QTimer(this);
-    endOfSearchTimer_->setObjectName(QStringLiteral("EndOfSearchTimer"));
-    endOfSearchTimer_->setSingleShot(true);
-    endOfSearchTimer_->setInterval(100);
-    connect(endOfSearchTimer_, &QTimer::timeout, this, [this] { searchFinished(); });
+    searchFlow_ = new TSearchFlow(V, this);
+    connect(searchFlow_, &TSearchFlow::resultsReady, this, [this](int d) { showSearchResults(d); });
+    connect(searchFlow_, &TSearchFlow::runningChanged, this, [this] { updateListActions(); });
+    connect(searchFlow_, &TSearchFlow::searchStatus, Label1, &QLabel::setText);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) AppActivating();
@@ -547,7 +542,7 @@ void TZorvalinAzeriDictionaries::WMCloseVocl() {
 void TZorvalinAzeriDictionaries::FormDestroy() {
     if (Destroyed) return;
     Destroyed = true;
-    stopWorkers();
+    searchFlow_->stopWorkers();
     if (endpoint_) endpoint_->Close();
     SetSystemOptions();
     V.CloseDictionaries();
@@ -929,8 +924,8 @@ void TZorvalinAzeriDictionaries::updateListActions() {
     if (V.ListMode() < modes.size()) modes[V.ListMode()]->setChecked(true);
     aListAdd->setEnabled(V.ListMode() == lmFull);
     aListRemove->setEnabled(V.ListMode() <= lmUserList);
-    SpeedButtons[6]->setEnabled(!SearchRunning);
-    aToolsIdxSearch->setEnabled(!SearchRunning);
+    SpeedButtons[6]->setEnabled(!searchFlow_->SearchRunning());
+    aToolsIdxSearch->setEnabled(!searchFlow_->SearchRunning());
 }
 
 QString TZorvalinAzeriDictionaries::chooseListFile(bool save) {
@@ -982,120 +977,24 @@ void TZorvalinAzeriDictionaries::SpeedButton8Click() {
 // Full-text search and indexing
 
 void TZorvalinAzeriDictionaries::SpeedButton9Click() {
-    SearchInIndex(V.CurrentDictionary(), WideTrim(TntEdit1->text()));
+    searchFlow_->SearchInIndex(V.CurrentDictionary(), WideTrim(TntEdit1->text()));
 }
 
 void TZorvalinAzeriDictionaries::aToolsIdxSearchExecute() {
     SpeedButtons[6]->click();
 }
 
-bool TZorvalinAzeriDictionaries::CheckIndexFiles(int Dict) {
-    if (!V.IsDictionaryNumber(Dict)) return false;
-    DictionaryDescriptor& desc = V.Dictionaries[size_t(Dict)];
-    if (desc.Loaded == 0) V.LoadDictionary(Dict, desc.EnabledParts);
-    if (desc.Loaded == 0) return false;
-    PendingIndexJobs = missingIndexJobs(V, Dict);
-    if (PendingIndexJobs.empty()) return true;
-    DoIndexing(Dict);
-    return false;
-}
-
-void TZorvalinAzeriDictionaries::DoIndexing(int) {
-    if (IndexingRunning()) return;
-    if (UserDialogs::current().askYesNoCancel(this, LangString(304), LangString(303)) != QMessageBox::Yes)
-        return;
-    std::vector<IndexJobRequest> jobs;
-    for (const IndexingInternalRecord& job : PendingIndexJobs)
-        jobs.push_back(buildIndexJob(V, job));
-    IndexingForm = new TIndexingForm(this, std::move(jobs));
-    connect(IndexingForm, &TIndexingForm::done, this, [this] { EndOfIndexing(); });
-    IndexingForm->FormCreate();
-}
-
-void TZorvalinAzeriDictionaries::EndOfIndexing() {
-    const bool failed = IndexingForm && !IndexingForm->succeeded();
-    if (IndexingForm) {
-        IndexingForm->hide();
-        IndexingForm->deleteLater();
+void TZorvalinAzeriDictionaries::showSearchResults(int d) {
+    if (d != V.CurrentDictionary()) {
+        if (const int item = chooserIndex(d); item >= 0) DictGroupsCB->setCurrentIndex(item);
+        V.SetCurrentDictionary(d);
     }
-    IndexingForm = nullptr;
-    activateWindow();
-    // A build that failed says so: its window closing must not look like an index made.
-    if (failed)
-        UserDialogs::current().showMessage(
-            this, LangString(163) + QStringLiteral("\n\n") +
-                      filecase::ResolveFileCase(V.MainSystemDir + QStringLiteral("DICT/INDEX")));
-}
-
-void TZorvalinAzeriDictionaries::SearchInIndex(int Dict, const QString& Text) {
-    if (!CheckIndexFiles(Dict) || SearchRunning) return;
-    SearchStartTime.start();
-    SearchText = Text;
-    if (SearchText.isEmpty()) return;
-    SearchRunning = true;
-    SearchDictionary = Dict;
-    updateListActions();
-    SearchForm = new TSearchForm(this, buildSearchRequest(V, Dict, Text));
-    connect(SearchForm, &TSearchForm::done, this, [this] { searchFinished(); });
-    SearchForm->FormCreate();
-}
-
-void TZorvalinAzeriDictionaries::searchFinished() {
-    // What the end of a search changes waits until no modal window (a dialog, a file chooser) is
-    // open above the main window.
-    if (QApplication::activeModalWidget()) {
-        endOfSearchTimer_->start();
-        return;
-    }
-    EndOfSearch(SearchDictionary);
-}
-
-void TZorvalinAzeriDictionaries::EndOfSearch(int Dict) {
-    TSearchForm* form = SearchForm;
-    SearchOutcome outcome;
-    bool shown = false;
-    if (form) {
-        shown = !form->cancelled() && !form->failed();
-        outcome = form->takeOutcome();
-    }
-    if (shown && !outcome.Cancelled && V.IsDictionaryNumber(Dict)) {
-        V.SetSearchResults(Dict, std::move(outcome.Results));
-        if (Dict != V.CurrentDictionary()) {
-            if (const int item = chooserIndex(Dict); item >= 0) DictGroupsCB->setCurrentIndex(item);
-            V.SetCurrentDictionary(Dict);
-        }
-        V.SetListMode(lmSearchList);
-        FollowInputWord = false;
-        ComboBox1Change();
-        FollowInputWord = true;
-        aViewSearchList->setEnabled(true);
-        SpeedButton1Click(lmSearchList);
-    }
-    if (form) {
-        form->hide();
-        form->deleteLater();
-        activateWindow();
-    }
-    SearchForm = nullptr;
-    SearchRunning = false;
-    updateListActions();
-    const int items = int(V.SearchResults(V.CurrentDictionary()).size());
-    Label1->setText(searchStatusText(items, SearchStartTime.isValid() ? SearchStartTime.elapsed() : 0));
-}
-
-void TZorvalinAzeriDictionaries::stopWorkers() {
-    // A running worker is cancelled and waited for before anything it could touch is saved or
-    // freed; a cancelled index build removes its unfinished files as it stops.
-    endOfSearchTimer_->stop();
-    if (SearchForm) {
-        SearchForm->abort();
-        delete SearchForm;
-    }
-    if (IndexingForm) {
-        IndexingForm->abort();
-        delete IndexingForm;
-    }
-    SearchRunning = false;
+    V.SetListMode(lmSearchList);
+    FollowInputWord = false;
+    ComboBox1Change();
+    FollowInputWord = true;
+    aViewSearchList->setEnabled(true);
+    SpeedButton1Click(lmSearchList);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1142,5 +1041,5 @@ void TZorvalinAzeriDictionaries::servSearchInListExecute() {
 void TZorvalinAzeriDictionaries::servIdxSearchExecute() {
     const QString t = Frame21->PopupWordLine();
     TntEdit1->setText(t);
-    SearchInIndex(V.CurrentDictionary(), t);
+    searchFlow_->SearchInIndex(V.CurrentDictionary(), t);
 }
