@@ -12,7 +12,6 @@
 #include "app/helprouter.h"
 #include "app/icons.h"
 #include "app/listfiles.h"
-#include "app/program.h"
 #include "app/searchflow.h"
 #include "app/tntedit.h"
 #include "articleview/ArticleView.h"
@@ -31,6 +30,7 @@
 #include "langids.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
+#include "platform/launch.h"
 #include "platform/services.h"
 #include "platform/system.h"
 #include "platform/traits.h"
@@ -79,12 +79,6 @@ void applyPartButton(QToolButton& button, const PartButtonState& state) {
     button.update();
 }
 
-// The word the entry pane's popup menu was opened on, up to its first line break.
-QString popupWordLine() {
-    const qsizetype cr = PopupWord.indexOf(QLatin1Char('\r'));
-    return cr < 0 ? PopupWord : PopupWord.left(cr);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -99,7 +93,7 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     setProperty("HelpContext", HelpContextId::MainWindow);
 
     Launch = [](const QString& file, const QStringList& arguments, const QString& folder) {
-        return ShellLaunch(file, arguments, folder);
+        return platform::ShellLaunch(file, arguments, folder);
     };
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     games_ = std::make_unique<GameData>(V.MainSystemDir);
@@ -464,7 +458,8 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
         Frame21->TntPopupMenu1->removeAction(Frame21->N3);
     }
     if (!closeFlag && SystemOptions.DisplayIconOnTaskBar) {
-        Launch(SystemOptions.MainSystemDir + QLatin1String(AgentExeName), {}, SystemOptions.MainSystemDir);
+        Launch(SystemOptions.MainSystemDir + QLatin1String(platform::AgentExeName), {},
+               SystemOptions.MainSystemDir);
     }
     if (!OptionsForm) OptionsForm = new TOptionsForm(V, this);
 
@@ -524,12 +519,12 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
 
 void TZorvalinAzeriDictionaries::StartAnswering() {
     if (endpoint_) return;
-    endpoint_ = std::make_unique<platform::WindowEndpoint>(QLatin1String(ApplicationClassName),
-                                                           QLatin1String(DictionaryExeName));
+    endpoint_ = std::make_unique<platform::WindowEndpoint>(QLatin1String(platform::ApplicationClassName),
+                                                           QLatin1String(platform::DictionaryExeName));
     connect(endpoint_.get(), &platform::WindowEndpoint::activateRequested, this,
             [this] { ActivateFromOutside(); });
     connect(endpoint_.get(), &platform::WindowEndpoint::messageReceived, this, [this](int message) {
-        if (message == WM_CLOSEVOCL) WMCloseVocl();
+        if (message == platform::WM_CLOSEVOCL) WMCloseVocl();
     });
     endpoint_->Listen();
 }
@@ -1089,17 +1084,17 @@ void TZorvalinAzeriDictionaries::BuildGameAutoList() {
 // Entry pane popup commands
 
 void TZorvalinAzeriDictionaries::servSetClipBoardExecute() {
-    WideClipboard().SetWideText(PopupWord);
+    WideClipboard().SetWideText(Frame21->PopupWord());
 }
 
 void TZorvalinAzeriDictionaries::servSearchInListExecute() {
-    const QString t = popupWordLine();
+    const QString t = Frame21->PopupWordLine();
     SpeedButton1Click(lmFull);
     TntEdit1->setText(t);
 }
 
 void TZorvalinAzeriDictionaries::servIdxSearchExecute() {
-    const QString t = popupWordLine();
+    const QString t = Frame21->PopupWordLine();
     TntEdit1->setText(t);
     searchFlow_->SearchInIndex(V.CurrentDictionary(), t);
 }

@@ -43,8 +43,6 @@ class WindowEndpoint;
 
 // The product's web page.
 inline constexpr char ProductWebAddress[] = "https://zorvalin.az/";
-// The main window's class, as other programs name it.
-inline constexpr char MainWindowClassName[] = "TZorvalinAzeriDictionaries";
 
 class TZorvalinAzeriDictionaries : public QMainWindow {
     Q_OBJECT

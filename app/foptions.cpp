@@ -7,6 +7,8 @@
 #include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
 #include "langids.h"
+#include "platform/instance.h"
+#include "platform/launch.h"
 #include "platform/traits.h"
 
 #include <QCheckBox>
@@ -77,7 +79,10 @@ bool LoadQtTranslation(int lang) {
 // TOptionsApply
 
 TOptionsApply::TOptionsApply(Vocabulary& vocabulary) : V(vocabulary) {
-    CloseAgent = [] { ActivatePrevInst(true, false, QLatin1String(AgentExeName)); };
+    Launch = [](const QString& file, const QStringList& arguments, const QString& folder) {
+        return platform::ShellLaunch(file, arguments, folder);
+    };
+    CloseAgent = [] { platform::ActivatePrevInst(true, false, QLatin1String(platform::AgentExeName)); };
 }
 
 bool TOptionsApply::Apply(const OptionsRecord& workingCopy, const std::vector<std::uint8_t>& partChecks) {
@@ -112,7 +117,7 @@ bool TOptionsApply::Apply(const OptionsRecord& workingCopy, const std::vector<st
     // Stored before the agent starts, so that it reads its switch on.
     const bool stored = !SaveSettings || SaveSettings();
     if (SystemOptions.DisplayIconOnTaskBar && !iconBefore && Launch) {
-        Launch(SystemOptions.MainSystemDir + QLatin1String(AgentExeName), {QStringLiteral("ON")},
+        Launch(SystemOptions.MainSystemDir + QLatin1String(platform::AgentExeName), {QStringLiteral("ON")},
                SystemOptions.MainSystemDir);
     } else if (!SystemOptions.DisplayIconOnTaskBar && iconBefore && CloseAgent) {
         CloseAgent();

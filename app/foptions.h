@@ -2,7 +2,6 @@
 // The options dialog: the interface language, four switches of the settings and the parts of
 // every dictionary, edited on a copy of the settings; and the step that applies a confirmed
 // dialog to the program.
-#include "app/program.h"
 #include "foundation/options.h"
 
 #include <QDialog>
@@ -59,8 +58,7 @@ public:
     // Stores the settings; false when they could not be stored.
     std::function<bool()> SaveSettings = ::SaveSettings;
     // Starts a program (the agent, with the argument "ON"); only an existing executable starts.
-    std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)> Launch =
-        ShellLaunch;
+    std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)> Launch;
     // Closes the agent through its window's close request (a bounded wait, silent when none
     // answers).
     std::function<void()> CloseAgent;

@@ -13,8 +13,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-QString PopupWord;
-
 QString TrimWordDelimiters(const QString& word) {
     static const QString delimiters = QStringLiteral("!?;,./@");
     qsizetype n = word.size();
@@ -184,15 +182,20 @@ void TFrame2::DrawAVText(const QByteArray& text) {
 
 void TFrame2::ArticleView1AVRightClick(const QString& clickedWord, int x, int y) {
     if (ArticleView1->HasSelection()) {
-        PopupWord = ArticleView1->SelectedText();
+        popupWord_ = ArticleView1->SelectedText();
         PopupAt(TntPopupMenu2, QPoint(x, y));
         return;
     }
     const QString w = TrimWordDelimiters(clickedWord);
     if (w.isEmpty()) return;
-    PopupWord = w;
+    popupWord_ = w;
     // The word is the item's text, not a caption: an "&" in it is no mnemonic mark.
     if (!platform::PlatformTraits::isWin9x())
         word1->setText(QString(w).replace(QLatin1Char('&'), QLatin1String("&&")));
     PopupAt(TntPopupMenu1, QPoint(x, y));
+}
+
+QString TFrame2::PopupWordLine() const {
+    const qsizetype cr = popupWord_.indexOf(QLatin1Char('\r'));
+    return cr < 0 ? popupWord_ : popupWord_.left(cr);
 }

@@ -14,9 +14,6 @@ class TArticleView;
 class TViewStyle;
 class Vocabulary;
 
-// The text that the last right click in the entry pane offered to its popup commands.
-extern QString PopupWord;
-
 // Drops trailing characters of "!?;,./@" from the end of a word.
 QString TrimWordDelimiters(const QString& word);
 
@@ -53,6 +50,13 @@ public:
     // Pops a menu up; tests replace it to see which menu would open.
     std::function<void(QMenu* menu, const QPoint& at)> PopupAt;
 
+    // The text that the last right click offered to the popup commands: the clicked word, or the
+    // selection (which may span lines).
+    const QString& PopupWord() const { return popupWord_; }
+    void SetPopupWord(const QString& word) { popupWord_ = word; }
+    // The popup word up to its first line break.
+    QString PopupWordLine() const;
+
 protected:
     // The pane's frame: in the highlight colour while the article view has the keyboard.
     void paintEvent(QPaintEvent* event) override;
@@ -60,4 +64,5 @@ protected:
 
 private:
     Vocabulary& V;
+    QString popupWord_;
 };

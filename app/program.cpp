@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int RequestTimeoutMs = 2000;
-
 // What a duplicate instance needs to start the agent, read without writing anything.
 void startAgentFromDuplicate() {
     bool displayIcon = true;
@@ -33,27 +31,10 @@ void startAgentFromDuplicate() {
     if (!IsProgramFolder(folder))
         folder = QFileInfo(platform::Services::system().executablePath()).absolutePath();
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    ShellLaunch(folder + QLatin1String(AgentExeName), {}, folder);
+    platform::ShellLaunch(folder + QLatin1String(platform::AgentExeName), {}, folder);
 }
 
 } // namespace
-
-void ActivatePrevInst(bool CloseIt, bool Restore, const QString& Title) {
-    const QString appClass = QLatin1String(ApplicationClassName);
-    if (Title != QLatin1String(DictionaryExeName)) {
-        // Another program's window: the agent, which only takes the close request.
-        platform::SendWindowRequest(appClass, Title, platform::RequestClose, RequestTimeoutMs);
-        return;
-    }
-    if (Restore) platform::SendWindowRequest(appClass, Title, platform::RequestActivate, RequestTimeoutMs);
-    if (CloseIt)
-        platform::SendWindowRequest(appClass, Title, platform::MessageRequest(WM_CLOSEVOCL),
-                                    RequestTimeoutMs);
-}
-
-bool ShellLaunch(const QString& FileName, const QStringList& Parameters, const QString& Directory) {
-    return platform::StartProgram(FileName, Parameters, Directory);
-}
 
 int ZorvalinMain(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -64,7 +45,8 @@ int ZorvalinMain(int argc, char** argv) {
     // one and leaves without loading or writing anything.
     platform::InstanceLock instance{QLatin1String(InstanceSemaphoreName)};
     if (instance.AlreadyExisted() || closeFlag) {
-        if (instance.AlreadyExisted()) ActivatePrevInst(closeFlag, true, QLatin1String(DictionaryExeName));
+        if (instance.AlreadyExisted())
+            platform::ActivatePrevInst(closeFlag, true, QLatin1String(platform::DictionaryExeName));
         if (!closeFlag) startAgentFromDuplicate();
         return 0;
     }

@@ -4,6 +4,7 @@
 #include "foundation/bytes.h"
 #include "foundation/password.h"
 #include "platform/fonts.h"
+#include "platform/instance.h"
 #include "platform/registry.h"
 #include "platform/services.h"
 #include "platform/system.h"
@@ -312,7 +313,7 @@ void LoadSettings() {
 
     if (SystemOptions.FirstRun == 1) {
         SetRunEntry(0, true, QStringLiteral("Zorvalin"),
-                    SystemOptions.MainSystemDir + QLatin1String(AgentExeName));
+                    SystemOptions.MainSystemDir + QLatin1String(platform::AgentExeName));
         InstallArchiveFonts(g_state.computedDir + QStringLiteral("system.lib"));
         SystemOptions.FirstRun = 0;
         saveSettings(true);
@@ -354,9 +355,9 @@ void InitOptions() {
     // The agent's default for the dictionary program is the one in its own folder.
     const QFileInfo exe(platform::Services::system().executablePath());
     const QString folder = withSlash(exe.absolutePath());
-    const QString file = exe.fileName() == QLatin1String(DictionaryExeName)
+    const QString file = exe.fileName() == QLatin1String(platform::DictionaryExeName)
                              ? exe.fileName()
-                             : QString::fromLatin1(DictionaryExeName);
+                             : QString::fromLatin1(platform::DictionaryExeName);
     SystemOptions.MainSystemDir = folder;
     SystemOptions.ApplicationExeFile = folder + file;
 

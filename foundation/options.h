@@ -140,11 +140,3 @@ bool WriteSetting(platform::RegistryKey& key, const GlobalInfoRec& entry);
 // no listed face was missing, or there is no archive or no list; False when fonts had to be
 // installed (also when one of them could not be).
 bool InstallArchiveFonts(const QString& archivePath);
-
-// Names of the programs' executables in the program folder.
-inline constexpr char DictionaryExeName[] = "zorvalin";
-inline constexpr char AgentExeName[] = "zorvtray";
-// How each program's application window is reached by the other: its class (the title is the
-// executable's name) and the message that closes its main window.
-inline constexpr char ApplicationClassName[] = "TApplication";
-inline constexpr int WM_CLOSEVOCL = 0x04DE;

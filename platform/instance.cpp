@@ -348,4 +348,15 @@ bool SendWindowRequest(const QString& className, const QString& title, const QBy
     return socket.readLine(MaxRequestLine) == "OK\n";
 }
 
+void ActivatePrevInst(bool CloseIt, bool Restore, const QString& Title) {
+    const QString appClass = QLatin1String(ApplicationClassName);
+    if (Title != QLatin1String(DictionaryExeName)) {
+        // Another program's window: the agent, which only takes the close request.
+        SendWindowRequest(appClass, Title, RequestClose);
+        return;
+    }
+    if (Restore) SendWindowRequest(appClass, Title, RequestActivate);
+    if (CloseIt) SendWindowRequest(appClass, Title, MessageRequest(WM_CLOSEVOCL));
+}
+
 } // namespace platform

@@ -57,6 +57,16 @@ private:
 // runtime folder or the path would not fit a socket address.
 QString WindowEndpointPath(const QString& className, const QString& title);
 
+// The two programs of the program folder. Each one's application window is reached by the
+// other under the class ApplicationClassName and its executable's name as the title; the
+// message WM_CLOSEVOCL closes the main window of the one that receives it.
+inline constexpr char DictionaryExeName[] = "zorvalin";
+inline constexpr char AgentExeName[] = "zorvtray";
+inline constexpr char ApplicationClassName[] = "TApplication";
+inline constexpr int WM_CLOSEVOCL = 0x04DE;
+// How long a sender waits at most for the answer to one request.
+inline constexpr int RequestTimeoutMs = 2000;
+
 // Request lines, without the line end the sender adds.
 inline constexpr char RequestActivate[] = "ACTIVATE";
 inline constexpr char RequestClose[] = "CLOSE";
@@ -97,6 +107,13 @@ private:
 // Sends one request line to the window of `className` titled `title` and waits at most
 // `timeoutMs` in all for its answer. True when a same-user window answered "OK".
 bool SendWindowRequest(const QString& className, const QString& title, const QByteArray& request,
-                       int timeoutMs = 2000);
+                       int timeoutMs = RequestTimeoutMs);
+
+// The requests of a program that starts while the dictionary program runs, or that switches the
+// agent off. For the dictionary program's title (DictionaryExeName): brings its window forward
+// (Restore), then has it close its main window (CloseIt). For any other title (the agent): sends
+// that window the close request, whatever the flags. Each request waits RequestTimeoutMs at
+// most; a window that does not answer is left alone.
+void ActivatePrevInst(bool CloseIt, bool Restore, const QString& Title);
 
 } // namespace platform

@@ -6,9 +6,10 @@
 
 namespace platform {
 
-// Starts the executable `file` detached, with `arguments`, in `workingFolder`. Only an existing
-// executable file is started. False when it was not started; `error`, when given, then says why.
-bool StartProgram(const QString& file, const QStringList& arguments, const QString& workingFolder,
-                  QString* error = nullptr);
+// Starts the executable `FileName` detached, with `Parameters`, in the folder `Directory`. Only
+// an existing executable file is started. False when it was not started; `error`, when given,
+// then says why.
+bool ShellLaunch(const QString& FileName, const QStringList& Parameters, const QString& Directory,
+                 QString* error = nullptr);
 
 } // namespace platform

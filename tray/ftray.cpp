@@ -20,11 +20,11 @@
 
 TAgentMainForm::TAgentMainForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("AgentMainForm"));
-    setWindowTitle(QLatin1String(AgentExeName));
+    setWindowTitle(QLatin1String(platform::AgentExeName));
 
     Launch = [](const QString& file, const QStringList& arguments, const QString& folder) {
         QString error;
-        if (platform::StartProgram(file, arguments, folder, &error)) return true;
+        if (platform::ShellLaunch(file, arguments, folder, &error)) return true;
         qWarning().noquote() << QStringLiteral("Cannot start \"%1\" in \"%2\": %3").arg(file, folder, error);
         return false;
     };
@@ -65,11 +65,11 @@ void TAgentMainForm::FormCreate() {
         qInfo("No notification area yet: the Zorvalin icon shows when one appears.");
     CoolTrayIcon1->show();
 
-    endpoint_ = std::make_unique<platform::WindowEndpoint>(QLatin1String(ApplicationClassName),
-                                                           QLatin1String(AgentExeName));
+    endpoint_ = std::make_unique<platform::WindowEndpoint>(QLatin1String(platform::ApplicationClassName),
+                                                           QLatin1String(platform::AgentExeName));
     connect(endpoint_.get(), &platform::WindowEndpoint::closeRequested, this, [this] { close(); });
     connect(endpoint_.get(), &platform::WindowEndpoint::messageReceived, this, [this](int message) {
-        if (message == WM_CLOSEVOCL) WMCloseVocl();
+        if (message == platform::WM_CLOSEVOCL) WMCloseVocl();
     });
     if (!endpoint_->Listen()) qWarning("The agent cannot answer the dictionary program's requests.");
     watchSettings();
@@ -108,7 +108,7 @@ QString TAgentMainForm::DictionaryProgram() const {
     const QFileInfo stored(SystemOptions.ApplicationExeFile);
     if (stored.isAbsolute() && stored.isFile() && stored.isExecutable()) return stored.filePath();
     return QFileInfo(platform::Services::system().executablePath()).absolutePath() + QLatin1Char('/') +
-           QLatin1String(DictionaryExeName);
+           QLatin1String(platform::DictionaryExeName);
 }
 
 void TAgentMainForm::Open1Click() {

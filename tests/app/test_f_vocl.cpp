@@ -5,7 +5,6 @@
 #include "demodata.h"
 
 #include "app/helprouter.h"
-#include "app/program.h"
 #include "app/tntedit.h"
 #include "articleview/WClipbrd.h"
 #include "foundation/codepages.h"
@@ -175,18 +174,6 @@ TEST_F(Window, TheAgentStartsOnlyWhenTheSettingIsOnAndNotWithOff) {
             EXPECT_EQ(app.launched.front(), folder.dir() + QStringLiteral("zorvtray||") + folder.dir());
         }
     }
-}
-
-TEST(ShellLaunch, StartsOnlyAnExistingExecutable) {
-    QTemporaryDir dir;
-    const QString plain = dir.filePath(QStringLiteral("plain"));
-    QFile f(plain);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    EXPECT_FALSE(ShellLaunch(dir.filePath(QStringLiteral("missing")), {}, dir.path()));
-    EXPECT_FALSE(ShellLaunch(plain, {}, dir.path()));
-    EXPECT_FALSE(ShellLaunch(dir.path(), {}, dir.path()));
-    EXPECT_TRUE(ShellLaunch(QStringLiteral("/bin/true"), {QStringLiteral("a; rm -rf /")}, dir.path()));
 }
 
 // ---- Lookup road ------------------------------------------------------------------------------
@@ -547,13 +534,13 @@ TEST_F(Window, RightClickMenusOfTheEntryPane) {
     app.W->Frame21->PopupAt = [&](QMenu* menu, const QPoint&) { popups << menu->objectName(); };
     app.W->Frame21->ArticleView1AVRightClick(QStringLiteral("sea!?"), 0, 0);
     EXPECT_EQ(popups, QStringList{QStringLiteral("TntPopupMenu1")});
-    EXPECT_EQ(PopupWord, QStringLiteral("sea"));
+    EXPECT_EQ(app.W->Frame21->PopupWord(), QStringLiteral("sea"));
     EXPECT_EQ(app.W->Frame21->word1->text(), QStringLiteral("sea"));
     app.W->Frame21->ArticleView1AVRightClick(QStringLiteral("!?"), 0, 0);
     EXPECT_EQ(popups.size(), 1);
 
     // "Search word in list" puts the first line into the input box over the full list.
-    PopupWord = QStringLiteral("ev\r\nsecond line");
+    app.W->Frame21->SetPopupWord(QStringLiteral("ev\r\nsecond line"));
     app.W->Frame21->TntMenuItem4->trigger();
     EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("ev"));
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("ev"));
@@ -563,7 +550,7 @@ TEST_F(Window, RightClickMenusOfTheEntryPane) {
     app.W->Frame21->ArticleView1->SelectAll();
     app.W->Frame21->ArticleView1AVRightClick(QString(), 0, 0);
     EXPECT_EQ(popups.last(), QStringLiteral("TntPopupMenu2"));
-    EXPECT_TRUE(PopupWord.contains(QStringLiteral("house")));
+    EXPECT_TRUE(app.W->Frame21->PopupWord().contains(QStringLiteral("house")));
 }
 
 TEST_F(Window, TheEntryPaneKeepsItsSixFormStylesBeforeTheArticleStyles) {

@@ -150,14 +150,14 @@ TEST_F(Search, ATwoWordSearchShowsTheResultListWithTheHitsHighlighted) {
 TEST_F(Search, TheEntryPanesSearchItemSearchesTheFirstLineOfTheWord) {
     App app(folder);
     buildIndexes(app, 2);
-    PopupWord = QStringLiteral("honey\r\nwater");
+    app.W->Frame21->SetPopupWord(QStringLiteral("honey\r\nwater"));
     app.W->Frame21->TntMenuItem5->trigger();
     EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("honey"));
     ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(rows(app), QStringList{"bal"});
     EXPECT_EQ(app.article(), Lines({"¶ a10 \"bal\"", "¶ a1 * L10/F0 \"honey\""}));
 
-    PopupWord = QStringLiteral("house");
+    app.W->Frame21->SetPopupWord(QStringLiteral("house"));
     app.W->Frame21->Searchwordindictionaries1->trigger();
     ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(rows(app), QStringList{"ev"});

@@ -367,9 +367,9 @@ TEST_F(GameWindow, TheCloseRequestEndsTheGameAndTheProgram) {
     // program's event loop answers the request and must then end by itself.
     std::atomic<bool> sent = false;
     std::thread other([&sent] {
-        sent =
-            platform::SendWindowRequest(QLatin1String(ApplicationClassName), QLatin1String(DictionaryExeName),
-                                        platform::MessageRequest(WM_CLOSEVOCL));
+        sent = platform::SendWindowRequest(QLatin1String(platform::ApplicationClassName),
+                                           QLatin1String(platform::DictionaryExeName),
+                                           platform::MessageRequest(platform::WM_CLOSEVOCL));
     });
     bool stillRunning = false;
     QTimer::singleShot(10000, qApp, [&stillRunning] {

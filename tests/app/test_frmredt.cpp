@@ -156,7 +156,7 @@ TEST_F(WindowTest, TheWordMenuShowsAnAmpersandOfTheClickedWordAsItIs) {
     // The shown text (a mnemonic mark would make it "RD" with an underlined D).
     EXPECT_EQ(app.W->Frame21->word1->iconText(), QStringLiteral("R&D"));
     EXPECT_TRUE(QKeySequence::mnemonic(app.W->Frame21->word1->text()).isEmpty());
-    EXPECT_EQ(PopupWord, QStringLiteral("R&D"));
+    EXPECT_EQ(app.W->Frame21->PopupWord(), QStringLiteral("R&D"));
     app.W->Frame21->TntMenuItem3->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("R&D"));
 }

@@ -125,7 +125,7 @@ TEST_F(Programs, OffClosesTheFirstWhichSavesItsUserListsWhileOffWritesNothing) {
     QProcess* lower = start({QStringLiteral("off")});
     EXPECT_TRUE(waitUntilAnswering(lower));
     EXPECT_TRUE(platform::SendWindowRequest(QStringLiteral("TApplication"), QStringLiteral("zorvalin"),
-                                            platform::MessageRequest(WM_CLOSEVOCL)));
+                                            platform::MessageRequest(platform::WM_CLOSEVOCL)));
     EXPECT_TRUE(lower->waitForFinished(30000));
 }
 
@@ -147,7 +147,7 @@ TEST_F(Programs, AQuitSignalEndsTheProgramEvenWhenAListCannotBeSaved) {
     QProcess* second = start({});
     ASSERT_TRUE(waitUntilAnswering(second));
     EXPECT_FALSE(platform::SendWindowRequest(QStringLiteral("TApplication"), QStringLiteral("zorvalin"),
-                                             platform::MessageRequest(WM_CLOSEVOCL), 1000));
+                                             platform::MessageRequest(platform::WM_CLOSEVOCL), 1000));
     EXPECT_TRUE(waitUntilAnswering(second));
     ::kill(pid_t(second->processId()), SIGTERM);
     testsupport::PrivateSession::ExpectCleanExit(second);

@@ -22,7 +22,11 @@
 #include <csignal>
 
 using namespace apptest;
+using platform::ActivatePrevInst;
+using platform::AgentExeName;
+using platform::DictionaryExeName;
 using platform::RegValue;
+using platform::WM_CLOSEVOCL;
 
 namespace {
 

@@ -309,7 +309,7 @@ TEST_F(AgentForm, TheApplicationWindowAnswersTheCloseRequestAndTheCloseMessage) 
         QByteArray request;
     } cases[] = {
         {"close request", platform::RequestClose},
-        {"close message", platform::MessageRequest(WM_CLOSEVOCL)},
+        {"close message", platform::MessageRequest(platform::WM_CLOSEVOCL)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

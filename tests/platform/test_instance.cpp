@@ -1,5 +1,6 @@
-// The named lock and the window requests between processes, in one process: the answering
-// window runs its own event loop on a thread. Each test has a runtime folder of its own.
+// The named lock, the window requests between processes and the requests a starting program
+// sends (ActivatePrevInst), in one process: the answering window runs its own event loop on a
+// thread. Each test has a runtime folder of its own.
 #include "platform/instance.h"
 #include "tests/support/remotewindow.h"
 #include "tests/support/testsupport.h"
@@ -292,7 +293,9 @@ TEST_F(Runtime, ALockPathThatIsNoFileOfOursIsNeitherTakenNorFollowed) {
         EXPECT_FALSE(lock.AlreadyExisted());
         EXPECT_EQ(log.lines().size(), 1);
         EXPECT_EQ(QFileInfo::exists(target), targetWas);
-        if (targetWas) EXPECT_EQ(testsupport::readFile(target), "kept");
+        if (targetWas) {
+            EXPECT_EQ(testsupport::readFile(target), "kept");
+        }
     }
 }
 
@@ -455,4 +458,59 @@ TEST_F(Runtime, ASilentPeerCostsAtMostTheTimeout) {
     clock.restart();
     EXPECT_FALSE(SendWindowRequest(Class, QStringLiteral("nobody"), RequestActivate));
     EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST_F(Runtime, ActivatePrevInstSendsTheDictionaryItsRequestsAndAnyOtherProgramTheCloseRequest) {
+    const QString appClass = QLatin1String(ApplicationClassName);
+    RemoteWindow dictionary(appClass, QLatin1String(DictionaryExeName));
+    RemoteWindow agent(appClass, QLatin1String(AgentExeName));
+    ASSERT_TRUE(dictionary.listening);
+    ASSERT_TRUE(agent.listening);
+    struct Case {
+        bool closeIt, restore;
+        const char* title;
+        int activations, message; // what the dictionary program's window received
+        int agentCloses;
+    } cases[] = {
+        {false, true, DictionaryExeName, 1, 0, 0},
+        {true, true, DictionaryExeName, 1, WM_CLOSEVOCL, 0},
+        {true, false, DictionaryExeName, 0, WM_CLOSEVOCL, 0},
+        {false, false, DictionaryExeName, 0, 0, 0},
+        {true, false, AgentExeName, 0, 0, 1},
+        {false, true, AgentExeName, 0, 0, 1},
+        {false, false, AgentExeName, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.title << " CloseIt " << c.closeIt << " Restore " << c.restore);
+        dictionary.activations = 0;
+        dictionary.lastMessage = 0;
+        agent.activations = 0;
+        agent.closes = 0;
+        agent.lastMessage = 0;
+        ActivatePrevInst(c.closeIt, c.restore, QLatin1String(c.title));
+        // Each request has been handled when the call returns.
+        EXPECT_EQ(dictionary.activations, c.activations);
+        EXPECT_EQ(dictionary.lastMessage, c.message);
+        EXPECT_EQ(dictionary.closes, 0);
+        EXPECT_EQ(agent.closes, c.agentCloses);
+        EXPECT_EQ(agent.activations, 0);
+        EXPECT_EQ(agent.lastMessage, 0);
+    }
+}
+
+TEST_F(Runtime, ActivatePrevInstWithNoWindowOrASilentOneReturnsWithinItsTimeouts) {
+    // No window answers: nothing waits.
+    QElapsedTimer clock;
+    clock.start();
+    ActivatePrevInst(true, true, QLatin1String(DictionaryExeName));
+    ActivatePrevInst(true, false, QLatin1String(AgentExeName));
+    EXPECT_LT(clock.elapsed(), RequestTimeoutMs);
+    // A window that takes the connection and never answers costs each of the two requests its
+    // timeout at most: the call never waits for ever.
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(
+        WindowEndpointPath(QLatin1String(ApplicationClassName), QLatin1String(DictionaryExeName))));
+    clock.restart();
+    ActivatePrevInst(true, true, QLatin1String(DictionaryExeName));
+    EXPECT_LT(clock.elapsed(), 2 * RequestTimeoutMs + 2000);
 }
