@@ -134,14 +134,15 @@ struct StartTimes {
 qint64 showToFirstPaint(Vocabulary& v, TZorvalinAzeriDictionaries& w) {
     quietWindow(w);
     PaintCounter grid, view;
+    TArticleView& article = *windowPart<TFrame2>(w, "Frame21").ArticleView1;
     w.Grid()->viewport()->installEventFilter(&grid);
-    w.Frame21->ArticleView1->viewport()->installEventFilter(&view);
+    article.viewport()->installEventFilter(&view);
     w.FormCreate();
     w.show();
     while (grid.paints == 0 || view.paints == 0)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     w.Grid()->viewport()->removeEventFilter(&grid);
-    w.Frame21->ArticleView1->viewport()->removeEventFilter(&view);
+    article.viewport()->removeEventFilter(&view);
     qint64 entries = 0;
     for (int n = 1; n <= MaxDictionaries; ++n)
         entries += v.EntryCounts(n);
@@ -252,6 +253,8 @@ void timeKeystrokes() {
     w.FormCreate();
     w.show();
     QApplication::processEvents();
+    TTntEdit& input = windowPart<TTntEdit>(w, "TntEdit1");
+    TArticleView& article = *windowPart<TFrame2>(w, "Frame21").ArticleView1;
     const DictionaryTablesPtr tables = v.Tables(2);
     std::printf("keystroke dictionary: %d entries, article of entry 0: %d bytes\n", tables->EntryCount(),
                 tables->EntryCount() ? tables->entry(0)->ArticleLength() : 0);
@@ -278,9 +281,9 @@ void timeKeystrokes() {
         for (const QString& text : typed) {
             QElapsedTimer clock;
             clock.start();
-            w.TntEdit1->setText(text);
+            input.setText(text);
             const qint64 handled = clock.nsecsElapsed();
-            w.Frame21->ArticleView1->viewport()->repaint();
+            article.viewport()->repaint();
             const qint64 pane = clock.nsecsElapsed();
             w.Grid()->viewport()->repaint();
             const qint64 done = clock.nsecsElapsed();
@@ -294,7 +297,7 @@ void timeKeystrokes() {
         report("  change handler through SetWordInfo", handler);
         report("  paint of the pane and the list", paint);
         report("    of which the list", list);
-        w.TntEdit1->setText(QString());
+        input.setText(QString());
     }
     w.FormDestroy();
     v.ShutDown();

@@ -22,6 +22,7 @@
 #include "foundation/options.h"
 #include "tools/zdata/synth.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -179,7 +180,8 @@ struct Latency {
 Latency timeSearch(TZorvalinAzeriDictionaries& w, Vocabulary& v, const QString& text, int runs) {
     std::vector<double> times;
     Latency l;
-    TSearchFlow& flow = *w.findChild<TSearchFlow*>(QStringLiteral("SearchFlow"));
+    TSearchFlow& flow = windowPart<TSearchFlow>(w, "SearchFlow");
+    TArticleView& article = *windowPart<TFrame2>(w, "Frame21").ArticleView1;
     for (int run = 0; run <= runs; ++run) {
         w.SpeedButton1Click(lmFull);
         QApplication::processEvents();
@@ -189,7 +191,7 @@ Latency timeSearch(TZorvalinAzeriDictionaries& w, Vocabulary& v, const QString& 
         while (flow.SearchRunning())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         w.Grid()->viewport()->repaint();
-        w.Frame21->ArticleView1->viewport()->repaint();
+        article.viewport()->repaint();
         if (run > 0) times.push_back(ms(t)); // the first run warms the page cache
         l.results = v.SearchResults(1).size();
     }
@@ -223,8 +225,9 @@ void timeListModes(const QString& folder) {
         results.push_back(std::move(r));
     }
     v.SetSearchResults(1, std::move(results));
-    w.aViewSearchList->setEnabled(true);
-    w.TntEdit1->setText(QStringLiteral("m"));
+    TArticleView& article = *windowPart<TFrame2>(w, "Frame21").ArticleView1;
+    windowPart<QAction>(w, "aViewSearchList").setEnabled(true);
+    windowPart<TTntEdit>(w, "TntEdit1").setText(QStringLiteral("m"));
 
     const char* names[4] = {"full dictionary", "user list", "game list", "search results"};
     std::vector<double> times[4];
@@ -234,7 +237,7 @@ void timeListModes(const QString& folder) {
             clock.start();
             w.SpeedButton1Click(mode);
             w.Grid()->viewport()->repaint();
-            w.Frame21->ArticleView1->viewport()->repaint();
+            article.viewport()->repaint();
             times[mode].push_back(ms(clock));
         }
     std::printf("\nList modes on %d entries (user list %d, results %zu), 20 switches each, ms\n", n,

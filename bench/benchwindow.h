@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+#include <cstdlib>
+
 // Settings as a first start leaves them, over `folder`, showing `dictionary` in an 800 x 600
 // window, without the tray agent or keyboard-layout switching.
 inline void resetSettings(const QString& folder, int dictionary) {
@@ -26,4 +29,15 @@ inline void resetSettings(const QString& folder, int dictionary) {
 inline void quietWindow(TZorvalinAzeriDictionaries& w) {
     w.SetLaunch([](const QString&, const QStringList&, const QString&) { return false; });
     w.SetShowTitle(nullptr);
+}
+
+// The window's descendant of type T named `name`; the tool stops when there is none. Found once,
+// before the timing starts.
+template <class T> T& windowPart(TZorvalinAzeriDictionaries& w, const char* name) {
+    T* part = w.findChild<T*>(QString::fromLatin1(name));
+    if (!part) {
+        std::fprintf(stderr, "the main window has no %s\n", name);
+        std::abort();
+    }
+    return *part;
 }

@@ -11,8 +11,10 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMetaObject>
 #include <QTimer>
+#include <QToolButton>
 
 #include <atomic>
 #include <functional>
@@ -148,7 +150,7 @@ inline QStringList rows(App& app) {
     for (int r = 0; r < app.grid()->RowCount(); ++r) {
         QString text;
         bool marked = false;
-        if (app.W->Frame11->RowText(r, text, marked)) out << text;
+        if (app.child<TFrame1>("Frame11")->RowText(r, text, marked)) out << text;
     }
     return out;
 }
@@ -167,9 +169,29 @@ inline void fireTimer(QObject* owner, const char* name) {
 
 // The main window's search and indexing flow, found by its object name.
 inline TSearchFlow& searchFlow(App& app) {
-    auto* flow = app.W->findChild<TSearchFlow*>(QStringLiteral("SearchFlow"));
+    auto* flow = app.child<TSearchFlow>("SearchFlow");
     EXPECT_NE(flow, nullptr);
     return *flow;
+}
+
+// The main window's toolbar button n (1 to 11), as "TntSpeedButton<n>".
+inline QToolButton* speedButton(App& app, int n) {
+    return app.child<QToolButton>(QStringLiteral("TntSpeedButton%1").arg(n));
+}
+
+// The main window's button of dictionary part n (1 to 12), as "SubDictTSB_<n>".
+inline QToolButton* partButton(App& app, int n) {
+    return app.child<QToolButton>(QStringLiteral("SubDictTSB_%1").arg(n));
+}
+
+// The main window's status of the last search: the hidden label "Label1" on the control bar (the
+// splash window has a label of that name too).
+inline QLabel* searchStatus(App& app) {
+    auto* bar = app.child<TControlBar>("TntControlBar1");
+    QLabel* label =
+        bar ? bar->findChild<QLabel*>(QStringLiteral("Label1"), Qt::FindDirectChildrenOnly) : nullptr;
+    EXPECT_NE(label, nullptr);
+    return label;
 }
 
 // The main window's fixture with scripted dialogs and the search's helpers.

@@ -69,18 +69,18 @@ State stateOf(App& app) {
     s.mode = app.V->ListMode();
     if (s.mode != lmFull) s.filter = app.V->FilterList(); // the full list has no filter list
     s.rows = rows(app);
-    const std::pair<int, QAction*> buttons[4] = {{0, app.W->aViewFull},
-                                                 {1, app.W->aViewUserList},
-                                                 {2, app.W->aViewGameList},
-                                                 {7, app.W->aViewSearchList}};
-    for (const auto& [i, action] : buttons) {
-        EXPECT_EQ(app.W->SpeedButtons[size_t(i)]->isChecked(), action->isChecked()) << i;
-        EXPECT_EQ(app.W->SpeedButtons[size_t(i)]->isEnabled(), action->isEnabled()) << i;
+    // The list actions and their toolbar buttons.
+    const std::pair<int, const char*> buttons[4] = {
+        {1, "aViewFull"}, {2, "aViewUserList"}, {3, "aViewGameList"}, {8, "aViewSearchList"}};
+    for (const auto& [n, name] : buttons) {
+        QAction* action = app.child<QAction>(QString::fromLatin1(name));
+        EXPECT_EQ(speedButton(app, n)->isChecked(), action->isChecked()) << n;
+        EXPECT_EQ(speedButton(app, n)->isEnabled(), action->isEnabled()) << n;
         if (action->isChecked()) s.checked += action->objectName();
     }
-    s.add = app.W->aListAdd->isEnabled();
-    s.remove = app.W->aListRemove->isEnabled();
-    s.results = app.W->aViewSearchList->isEnabled();
+    s.add = app.child<QAction>("aListAdd")->isEnabled();
+    s.remove = app.child<QAction>("aListRemove")->isEnabled();
+    s.results = app.child<QAction>("aViewSearchList")->isEnabled();
     return s;
 }
 
@@ -101,6 +101,7 @@ TEST_F(Lists, EveryCommandFromEveryListShowsItsListWithTheStatesThatFollow) {
     const State game = shown(2, {}, {}); // the game list cannot be built without the game's data
     const State found = shown(3, {Alma}, {"alma"});
     const State byMode[4] = {full, user, game, found};
+    TTntEdit* input = app.child<TTntEdit>("TntEdit1");
 
     struct Command {
         const char* name;
@@ -109,17 +110,17 @@ TEST_F(Lists, EveryCommandFromEveryListShowsItsListWithTheStatesThatFollow) {
     };
     auto mode = [&](int m) { return [&byMode, m](int) { return byMode[m]; }; };
     const std::vector<Command> commands = {
-        {"View: Full Dictionary", [&] { app.W->aViewFull->trigger(); }, mode(0)},
-        {"View: User List", [&] { app.W->aViewUserList->trigger(); }, mode(1)},
-        {"View: Game Auto List", [&] { app.W->aViewGameList->trigger(); }, mode(2)},
-        {"View: Search Results", [&] { app.W->aViewSearchList->trigger(); }, mode(3)},
-        {"full list button", [&] { app.W->SpeedButtons[0]->click(); }, mode(0)},
-        {"user list button", [&] { app.W->SpeedButtons[1]->click(); }, mode(1)},
-        {"game list button", [&] { app.W->SpeedButtons[2]->click(); }, mode(2)},
-        {"search results button", [&] { app.W->SpeedButtons[7]->click(); }, mode(3)},
-        {"Ctrl+D", [&] { QTest::keyClick(app.W->TntEdit1, Qt::Key_D, Qt::ControlModifier); }, mode(0)},
-        {"Ctrl+L", [&] { QTest::keyClick(app.W->TntEdit1, Qt::Key_L, Qt::ControlModifier); }, mode(1)},
-        {"clear list", [&] { app.W->SpeedButtons[3]->click(); },
+        {"View: Full Dictionary", [&] { app.act("aViewFull"); }, mode(0)},
+        {"View: User List", [&] { app.act("aViewUserList"); }, mode(1)},
+        {"View: Game Auto List", [&] { app.act("aViewGameList"); }, mode(2)},
+        {"View: Search Results", [&] { app.act("aViewSearchList"); }, mode(3)},
+        {"full list button", [&] { speedButton(app, 1)->click(); }, mode(0)},
+        {"user list button", [&] { speedButton(app, 2)->click(); }, mode(1)},
+        {"game list button", [&] { speedButton(app, 3)->click(); }, mode(2)},
+        {"search results button", [&] { speedButton(app, 8)->click(); }, mode(3)},
+        {"Ctrl+D", [&] { QTest::keyClick(input, Qt::Key_D, Qt::ControlModifier); }, mode(0)},
+        {"Ctrl+L", [&] { QTest::keyClick(input, Qt::Key_L, Qt::ControlModifier); }, mode(1)},
+        {"clear list", [&] { speedButton(app, 4)->click(); },
          [&](int start) {
              // Only the user list is emptied; another list shown stays as it was.
              return start == 1 ? shown(1, {}, {}) : byMode[start];
@@ -142,7 +143,7 @@ TEST_F(Lists, EveryCommandFromEveryListShowsItsListWithTheStatesThatFollow) {
             // The start: the user list ev, su; the results of "apple" (alma); list `start` shown.
             app.choose(2);
             markUserList(app, {Ev, Su});
-            if (!app.W->aViewSearchList->isEnabled()) search(app, QStringLiteral("apple"));
+            if (!app.child<QAction>("aViewSearchList")->isEnabled()) search(app, QStringLiteral("apple"));
             app.W->SpeedButton1Click(start);
             ASSERT_EQ(stateOf(app), byMode[start]);
             app.W->activateWindow();
@@ -154,18 +155,18 @@ TEST_F(Lists, EveryCommandFromEveryListShowsItsListWithTheStatesThatFollow) {
 
 TEST_F(Lists, AnEmptyUserListShowsNoRowAndAnEmptyPane) {
     App app(folder);
-    ASSERT_FALSE(app.W->Frame21->ArticleView1->ItemList().empty());
-    QTest::keyClick(app.W->TntEdit1, Qt::Key_L, Qt::ControlModifier);
+    ASSERT_FALSE(app.child<TFrame2>("Frame21")->ArticleView1->ItemList().empty());
+    QTest::keyClick(app.child<TTntEdit>("TntEdit1"), Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(app.V->ListMode(), lmUserList);
     EXPECT_EQ(app.grid()->RowCount(), 1); // the grid keeps one row, drawn empty
     EXPECT_TRUE(rows(app).isEmpty());
-    EXPECT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
+    EXPECT_TRUE(app.child<TFrame2>("Frame21")->ArticleView1->ItemList().empty());
 }
 
 TEST_F(Lists, AGameListThatCannotBeBuiltIsEmpty) {
     App app(folder); // the folder has no game pictures
     app.V->SetListMarks(lmGameList, 2, NotepadARRAY{1, 1, 1});
-    app.W->aViewGameList->trigger();
+    app.act("aViewGameList");
     EXPECT_EQ(*app.V->ListMarks(lmGameList, 2), NotepadARRAY(10, 0));
     EXPECT_TRUE(rows(app).isEmpty());
 }
@@ -173,11 +174,11 @@ TEST_F(Lists, AGameListThatCannotBeBuiltIsEmpty) {
 TEST_F(Lists, ClearingWhileTheGameListIsShownEmptiesOnlyTheUserList) {
     App app(folder);
     markUserList(app, {Ev});
-    app.W->aViewGameList->trigger();
+    app.act("aViewGameList");
     app.V->SetListMark(lmGameList, 2, Bal, true);
     app.W->RefreshVoclScreen(0);
     ASSERT_EQ(rows(app), QStringList{"bal"});
-    app.W->aListClear->trigger();
+    app.act("aListClear");
     EXPECT_TRUE(marked(app, lmUserList).empty());
     EXPECT_EQ(rows(app), QStringList{"bal"});
     EXPECT_EQ(app.V->ListMode(), lmGameList);
@@ -185,9 +186,9 @@ TEST_F(Lists, ClearingWhileTheGameListIsShownEmptiesOnlyTheUserList) {
 
 TEST_F(Lists, TheChoosersOfferListFilesAndRememberTheLastFolder) {
     App app(folder);
-    app.W->aListLoad->trigger();
-    app.W->aListSave->trigger();
-    app.W->SpeedButtons[4]->click();
+    app.act("aListLoad");
+    app.act("aListSave");
+    speedButton(app, 5)->click();
     ASSERT_EQ(dialogs.choices.size(), 3u);
     for (const FileChoice& c : dialogs.choices) {
         EXPECT_EQ(c.filter, QStringLiteral("User list files (*.npl);;All files (*)"));
@@ -201,9 +202,9 @@ TEST_F(Lists, TheChoosersOfferListFilesAndRememberTheLastFolder) {
     QDir(folder.dir()).mkpath(QStringLiteral("mine"));
     markUserList(app, {Ev});
     dialogs.saveNames = {folder.path(QStringLiteral("mine/words.npl"))};
-    app.W->SpeedButtons[5]->click();
+    speedButton(app, 6)->click();
     EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("mine/words.npl"))));
-    app.W->aListLoad->trigger(); // cancelled: nothing changes
+    app.act("aListLoad"); // cancelled: nothing changes
     EXPECT_EQ(dialogs.choices.back().folder, folder.path(QStringLiteral("mine")));
     EXPECT_EQ(marked(app, lmUserList), std::vector<int>{Ev});
 }
@@ -213,12 +214,12 @@ TEST_F(Lists, TheSearchResultsSavedAsAListLoadBackAsTheUserList) {
     buildIndexes(app, 2);
     markUserList(app, {Ev, Su});
     // Part 1 (bal, su) off: its user-list marks are kept for it, but they are no search results.
-    app.W->SubDict1_SBClick(app.W->SubDictTSB[1]);
+    app.W->SubDict1_SBClick(partButton(app, 2));
     search(app, QStringLiteral("apple"));
     ASSERT_EQ(rows(app), QStringList{"alma"});
     const QString file = folder.path(QStringLiteral("NOTEPADS/found.npl"));
     dialogs.saveNames = {file};
-    app.W->aListSave->trigger();
+    app.act("aListSave");
 
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -231,20 +232,20 @@ TEST_F(Lists, TheSearchResultsSavedAsAListLoadBackAsTheUserList) {
                                           "\0\0",
                                           10));
 
-    app.W->aListClear->trigger();
+    app.act("aListClear");
     dialogs.openNames = {file};
-    app.W->aListLoad->trigger();
+    app.act("aListLoad");
     EXPECT_EQ(app.V->ListMode(), lmSearchList); // the list shown stays
-    app.W->SubDict1_SBClick(app.W->SubDictTSB[1]);
-    app.W->aViewUserList->trigger();
+    app.W->SubDict1_SBClick(partButton(app, 2));
+    app.act("aViewUserList");
     EXPECT_EQ(rows(app), QStringList{"alma"});
 
     // Loaded while the user list is shown: the list and its current entry are shown.
-    app.W->aListClear->trigger();
+    app.act("aListClear");
     app.W->SpeedButton1Click(lmUserList);
-    ASSERT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
+    ASSERT_TRUE(app.child<TFrame2>("Frame21")->ArticleView1->ItemList().empty());
     dialogs.openNames = {file};
-    app.W->SpeedButtons[4]->click();
+    speedButton(app, 5)->click();
     EXPECT_EQ(rows(app), QStringList{"alma"});
     EXPECT_EQ(app.article(), Lines({"¶ a10 \"alma\"", "¶ a1 L10/F0 \"apple\""}));
 }
@@ -252,10 +253,10 @@ TEST_F(Lists, TheSearchResultsSavedAsAListLoadBackAsTheUserList) {
 TEST_F(Lists, TheGameListIsSavedWithoutMarks) {
     App app(folder);
     markUserList(app, {Ev});
-    app.W->aViewGameList->trigger();
+    app.act("aViewGameList");
     const QString file = folder.path(QStringLiteral("NOTEPADS/game.npl"));
     dialogs.saveNames = {file};
-    app.W->SpeedButtons[5]->click();
+    speedButton(app, 6)->click();
     EXPECT_EQ(folder.readFile(QStringLiteral("NOTEPADS/game.npl")).mid(NotepadHeaderSize),
               QByteArray(10, '\0'));
 }
@@ -264,18 +265,18 @@ TEST_F(Lists, AListOfAnotherDictionarySwitchesToItAndOneOfAnUninstalledDictionar
     App app(folder);
     app.choose(9);
     app.type(QStringLiteral("book"));
-    app.W->aListAdd->trigger();
+    app.act("aListAdd");
     dialogs.saveNames = {folder.path(QStringLiteral("NOTEPADS/english.npl"))};
-    app.W->aListSave->trigger();
-    app.W->aListClear->trigger();
+    app.act("aListSave");
+    app.act("aListClear");
 
     app.choose(2);
-    app.W->aViewUserList->trigger();
+    app.act("aViewUserList");
     markUserList(app, {Ev});
     dialogs.openNames = {folder.path(QStringLiteral("NOTEPADS/english.npl"))};
-    app.W->aListLoad->trigger();
+    app.act("aListLoad");
     EXPECT_EQ(app.V->CurrentDictionary(), 9);
-    EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 1);
+    EXPECT_EQ(app.child<TDictChooser>("DictGroupsCB")->currentIndex(), 1);
     EXPECT_EQ(app.V->ListMode(), lmUserList);
     EXPECT_EQ(rows(app), QStringList{"book"});
 
@@ -289,7 +290,7 @@ TEST_F(Lists, AListOfAnotherDictionarySwitchesToItAndOneOfAnUninstalledDictionar
         dialogs.messages.clear();
         const QString file = folder.path(QString::fromLatin1(name));
         dialogs.openNames = {file};
-        app.W->aListLoad->trigger();
+        app.act("aListLoad");
         EXPECT_EQ(app.V->CurrentDictionary(), 2) << name;
         EXPECT_EQ(rows(app), QStringList{"ev"}) << name;
         // Nothing was loaded, and the user is told so.
@@ -308,9 +309,9 @@ TEST_F(Lists, OwnListFilesEndTheSessionHoldingTheirUserLists) {
         App app(folder);
         buildIndexes(app, 2);
         markUserList(app, {Ev, Su});
-        app.W->aViewUserList->trigger();
+        app.act("aViewUserList");
         dialogs.saveNames = {own};
-        app.W->aListSave->trigger();
+        app.act("aListSave");
         ASSERT_TRUE(dialogs.messages.isEmpty());
         search(app, QStringLiteral("apple"));
         ASSERT_EQ(rows(app), QStringList{"alma"});
@@ -331,7 +332,7 @@ TEST_F(Lists, OwnListFilesEndTheSessionHoldingTheirUserLists) {
             app.W->SpeedButton1Click(c.mode);
             dialogs.messages.clear();
             dialogs.saveNames = {c.file};
-            app.W->aListSave->trigger();
+            app.act("aListSave");
             // Told, with the file and the reason.
             ASSERT_EQ(dialogs.messages.size(), 1);
             const QStringList lines = dialogs.messages[0].split(QLatin1Char('\n'));
@@ -343,7 +344,7 @@ TEST_F(Lists, OwnListFilesEndTheSessionHoldingTheirUserLists) {
         }
         app.choose(9);
         app.type(QStringLiteral("book"));
-        app.W->aListAdd->trigger();
+        app.act("aListAdd");
     }
     App app(folder);
     app.choose(2);
@@ -357,14 +358,14 @@ TEST_F(Lists, SearchResultMarksFollowTheEntriesInMemory) {
     buildIndexes(app, 2);
     search(app, QStringLiteral("honey"));
     ASSERT_EQ(rows(app), QStringList{"bal"});
-    app.W->aViewFull->trigger();
-    app.W->SubDict1_SBClick(app.W->SubDictTSB[1]); // part 1 off: 8 entries, "bal" gone
+    app.act("aViewFull");
+    app.W->SubDict1_SBClick(partButton(app, 2)); // part 1 off: 8 entries, "bal" gone
     ASSERT_EQ(app.V->EntryCounts(2), 8);
-    app.W->SpeedButtons[7]->click();
+    speedButton(app, 8)->click();
     EXPECT_EQ(app.V->ListMode(), lmSearchList);
     EXPECT_TRUE(rows(app).isEmpty());
     EXPECT_EQ(app.V->ListMarks(lmSearchList, 2)->size(), 8u);
-    app.W->SubDict1_SBClick(app.W->SubDictTSB[1]);
+    app.W->SubDict1_SBClick(partButton(app, 2));
     EXPECT_EQ(rows(app), QStringList{"bal"});
     EXPECT_EQ(app.V->ListMarks(lmSearchList, 2)->size(), 10u);
 }
@@ -404,7 +405,7 @@ TEST_F(Lists, ASaveThatFailsSaysWhichFileAndWhyAndTheFileKeepsWhatItHeld) {
             std::optional<testsupport::FileSizeLimit> full;
             if (c.readOnly) readOnly.emplace(folder.path(QStringLiteral("ro")));
             if (c.full) full.emplace(NotepadHeaderSize); // nothing printed while it holds
-            app.W->aListSave->trigger();
+            app.act("aListSave");
         }
         ASSERT_EQ(dialogs.messages.size(), 1);
         const QStringList lines = dialogs.messages[0].split(QLatin1Char('\n'));
@@ -422,7 +423,7 @@ TEST_F(Lists, ASaveThatFailsSaysWhichFileAndWhyAndTheFileKeepsWhatItHeld) {
     // Saved: nothing to tell.
     dialogs.messages.clear();
     dialogs.saveNames = {folder.path(QStringLiteral("NOTEPADS/kept.npl"))};
-    app.W->aListSave->trigger();
+    app.act("aListSave");
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_NE(folder.readFile(QStringLiteral("NOTEPADS/kept.npl")), older);
 }

@@ -69,12 +69,12 @@ TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearc
     App app(folder);
     // The question comes even for an empty query.
     app.type(QString());
-    app.W->SpeedButtons[6]->click();
+    speedButton(app, 7)->click();
     EXPECT_EQ(dialogs.questions.size(), 1);
     app.type(QStringLiteral("ev"));
     for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Cancel}) {
         dialogs.answers = {answer};
-        app.W->SpeedButtons[6]->click();
+        speedButton(app, 7)->click();
         EXPECT_FALSE(searchFlow(app).IndexingRunning());
         EXPECT_FALSE(searchFlow(app).SearchRunning());
         EXPECT_TRUE(indexFiles().isEmpty());
@@ -88,7 +88,7 @@ TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearc
         QFile::remove(folder.path(QStringLiteral("DICT/INDEX/") + QLatin1String(f)));
     const QDateTime part0 = QFileInfo(folder.path(QStringLiteral("DICT/INDEX/vcl_ae000.ID3"))).lastModified();
     dialogs.answers = {QMessageBox::Yes};
-    app.W->aToolsIdxSearch->trigger();
+    app.act("aToolsIdxSearch");
     ASSERT_TRUE(searchFlow(app).IndexingRunning());
     auto* form = app.W->findChild<TIndexingForm*>(QStringLiteral("IndexingForm"));
     ASSERT_NE(form, nullptr);
@@ -99,8 +99,8 @@ TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearc
     EXPECT_EQ(QFileInfo(folder.path(QStringLiteral("DICT/INDEX/vcl_ae000.ID3"))).lastModified(), part0);
     // The search that led to the question is not started; the next one runs.
     EXPECT_EQ(app.V->ListMode(), lmFull);
-    EXPECT_FALSE(app.W->aViewSearchList->isEnabled());
-    QTest::keyClick(app.W->TntEdit1, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(app.child<QAction>("aViewSearchList")->isEnabled());
+    QTest::keyClick(app.child<TTntEdit>("TntEdit1"), Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(app.V->ListMode(), lmSearchList);
     EXPECT_EQ(dialogs.questions.size(), 5);
@@ -110,10 +110,10 @@ TEST_F(Search, ATwoWordSearchShowsTheResultListWithTheHitsHighlighted) {
     App app(folder);
     buildIndexes(app, 2);
     app.type(QStringLiteral("alma apple"));
-    app.W->SpeedButtons[6]->click();
+    speedButton(app, 7)->click();
     ASSERT_TRUE(searchFlow(app).SearchRunning());
-    EXPECT_FALSE(app.W->SpeedButtons[6]->isEnabled());
-    EXPECT_FALSE(app.W->aToolsIdxSearch->isEnabled());
+    EXPECT_FALSE(speedButton(app, 7)->isEnabled());
+    EXPECT_FALSE(app.child<QAction>("aToolsIdxSearch")->isEnabled());
     auto* form = app.W->findChild<TSearchForm*>(QStringLiteral("SearchForm"));
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
@@ -125,40 +125,40 @@ TEST_F(Search, ATwoWordSearchShowsTheResultListWithTheHitsHighlighted) {
     ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
 
     EXPECT_EQ(app.V->ListMode(), lmSearchList);
-    EXPECT_TRUE(app.W->aViewSearchList->isChecked());
-    EXPECT_TRUE(app.W->SpeedButtons[7]->isChecked());
-    EXPECT_TRUE(app.W->SpeedButtons[7]->isEnabled());
-    EXPECT_TRUE(app.W->SpeedButtons[6]->isEnabled());
+    EXPECT_TRUE(app.child<QAction>("aViewSearchList")->isChecked());
+    EXPECT_TRUE(speedButton(app, 8)->isChecked());
+    EXPECT_TRUE(speedButton(app, 8)->isEnabled());
+    EXPECT_TRUE(speedButton(app, 7)->isEnabled());
     EXPECT_EQ(rows(app), QStringList{"alma"});
     EXPECT_EQ(app.article(), Lines({"¶ a10 * \"alma\"", "¶ a1 * L10/F0 \"apple\""}));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^items: 1 time:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\d$"))
-                    .match(app.W->Label1->text())
+                    .match(searchStatus(app)->text())
                     .hasMatch())
-        << app.W->Label1->text().toStdString();
-    EXPECT_FALSE(app.W->Label1->isVisible());
+        << searchStatus(app)->text().toStdString();
+    EXPECT_FALSE(searchStatus(app)->isVisible());
     EXPECT_TRUE(waitUntil([&] { return app.W->findChild<TSearchForm*>() == nullptr; }));
 
     // A query without results still shows the (empty) result list.
     search(app, QStringLiteral("apple tea"));
     EXPECT_EQ(app.V->ListMode(), lmSearchList);
-    EXPECT_EQ(app.W->Label1->text().left(9), QStringLiteral("items: 0 "));
-    EXPECT_TRUE(app.W->SpeedButtons[7]->isEnabled());
+    EXPECT_EQ(searchStatus(app)->text().left(9), QStringLiteral("items: 0 "));
+    EXPECT_TRUE(speedButton(app, 8)->isEnabled());
     EXPECT_TRUE(app.V->FilterList().empty());
-    EXPECT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
+    EXPECT_TRUE(app.child<TFrame2>("Frame21")->ArticleView1->ItemList().empty());
 }
 
 TEST_F(Search, TheEntryPanesSearchItemSearchesTheFirstLineOfTheWord) {
     App app(folder);
     buildIndexes(app, 2);
-    app.W->Frame21->SetPopupWord(QStringLiteral("honey\r\nwater"));
-    app.W->Frame21->TntMenuItem5->trigger();
-    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("honey"));
+    app.child<TFrame2>("Frame21")->SetPopupWord(QStringLiteral("honey\r\nwater"));
+    app.child<TFrame2>("Frame21")->TntMenuItem5->trigger();
+    EXPECT_EQ(app.child<TTntEdit>("TntEdit1")->text(), QStringLiteral("honey"));
     ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(rows(app), QStringList{"bal"});
     EXPECT_EQ(app.article(), Lines({"¶ a10 \"bal\"", "¶ a1 * L10/F0 \"honey\""}));
 
-    app.W->Frame21->SetPopupWord(QStringLiteral("house"));
-    app.W->Frame21->Searchwordindictionaries1->trigger();
+    app.child<TFrame2>("Frame21")->SetPopupWord(QStringLiteral("house"));
+    app.child<TFrame2>("Frame21")->Searchwordindictionaries1->trigger();
     ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(rows(app), QStringList{"ev"});
 }
@@ -168,7 +168,7 @@ TEST_F(Search, ACancelledSearchKeepsThePreviousResultsMarksAndList) {
     buildIndexes(app, 2);
     search(app, QStringLiteral("apple"));
     ASSERT_EQ(rows(app), QStringList{"alma"});
-    app.W->aViewFull->trigger();
+    app.act("aViewFull");
     const SearchResultsArray before = app.V->SearchResults(2);
 
     // Cancelled before the worker could start.
@@ -179,7 +179,7 @@ TEST_F(Search, ACancelledSearchKeepsThePreviousResultsMarksAndList) {
     ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(app.V->ListMode(), lmFull);
     EXPECT_EQ(app.V->SearchResults(2).size(), before.size());
-    EXPECT_TRUE(app.W->aViewFull->isChecked());
+    EXPECT_TRUE(app.child<QAction>("aViewFull")->isChecked());
 
     // Cancelled with Esc, whether the worker is still searching or already done: the window
     // only closes when the worker has ended, and nothing of the run is shown. (A worker held up
@@ -191,7 +191,7 @@ TEST_F(Search, ACancelledSearchKeepsThePreviousResultsMarksAndList) {
     EXPECT_TRUE(form->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(app.V->ListMode(), lmFull);
-    app.W->aViewSearchList->trigger();
+    app.act("aViewSearchList");
     EXPECT_EQ(rows(app), QStringList{"alma"});
 }
 
@@ -225,21 +225,21 @@ TEST_F(Search, AResultInAnotherDictionarySwitchesTheChooserToIt) {
     ASSERT_EQ(app.V->CurrentDictionary(), 2);
     ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(app.V->CurrentDictionary(), 9);
-    EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 1);
+    EXPECT_EQ(app.child<TDictChooser>("DictGroupsCB")->currentIndex(), 1);
     EXPECT_EQ(rows(app), QStringList{"book"});
 
     // Back in a dictionary without results the list drops to all entries.
     app.choose(2);
     EXPECT_EQ(app.V->ListMode(), lmFull);
-    EXPECT_TRUE(app.W->aViewFull->isChecked());
-    EXPECT_FALSE(app.W->SpeedButtons[7]->isEnabled());
+    EXPECT_TRUE(app.child<QAction>("aViewFull")->isChecked());
+    EXPECT_FALSE(speedButton(app, 8)->isEnabled());
     app.choose(9);
-    EXPECT_TRUE(app.W->SpeedButtons[7]->isEnabled());
+    EXPECT_TRUE(speedButton(app, 8)->isEnabled());
 }
 
 TEST_F(Search, APartSwitchedOffIsIndexedWithItsOwnEntries) {
     App app(folder);
-    app.W->SubDict1_SBClick(app.W->SubDictTSB[1]); // part 1 off
+    app.W->SubDict1_SBClick(partButton(app, 2)); // part 1 off
     ASSERT_EQ(app.V->EntryCounts(2), 8);
     buildIndexes(app, 2);
     EXPECT_GT(QFileInfo(folder.path(QStringLiteral("DICT/INDEX/vcl_ae001.tib"))).size(), 0);
@@ -248,8 +248,8 @@ TEST_F(Search, APartSwitchedOffIsIndexedWithItsOwnEntries) {
     search(app, QStringLiteral("water"));
     EXPECT_EQ(app.V->SearchResults(2).size(), 1u);
     EXPECT_TRUE(rows(app).isEmpty());
-    app.W->SubDict1_SBClick(app.W->SubDictTSB[1]); // on again: the list follows
-    app.W->aViewSearchList->trigger();
+    app.W->SubDict1_SBClick(partButton(app, 2)); // on again: the list follows
+    app.act("aViewSearchList");
     EXPECT_EQ(rows(app), QStringList{"su"});
     EXPECT_EQ(app.article(), Lines({"¶ a10 \"su\"", "¶ a1 * L10/F0 \"water\""}));
 }

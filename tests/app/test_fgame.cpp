@@ -82,7 +82,7 @@ protected:
     // Opens the game of dictionary d.
     void open(App& app, int d) {
         app.choose(d);
-        app.W->SpeedButtons[8]->click();
+        speedButton(app, 9)->click();
         ASSERT_TRUE(form()->isVisible());
     }
     // A click on the middle of `target`, or at `at` inside it, as the window system delivers it:
@@ -121,9 +121,9 @@ QString headwordFor(const QString& prompt) {
 
 TEST_F(GameWindow, OpensFromTheToolbarAndTheToolsMenuOnItsTitlePicture) {
     App app(folder);
-    EXPECT_TRUE(app.W->aToolsGame->isEnabled());
-    EXPECT_TRUE(app.W->SpeedButtons[8]->isEnabled());
-    EXPECT_EQ(app.W->aToolsGame->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    EXPECT_TRUE(app.child<QAction>("aToolsGame")->isEnabled());
+    EXPECT_TRUE(speedButton(app, 9)->isEnabled());
+    EXPECT_EQ(app.child<QAction>("aToolsGame")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
     ASSERT_NE(form(), nullptr);
     EXPECT_FALSE(form()->isVisible());
     open(app, 4);
@@ -137,7 +137,7 @@ TEST_F(GameWindow, OpensFromTheToolbarAndTheToolsMenuOnItsTitlePicture) {
     EXPECT_EQ(part<TglProgress>("glProgress1")->Percent(), 100);
     form()->close();
     EXPECT_FALSE(form()->isVisible());
-    app.W->aToolsGame->trigger();
+    app.act("aToolsGame");
     EXPECT_TRUE(form()->isVisible());
     form()->close();
     EXPECT_TRUE(dialogs.warnings.isEmpty());
@@ -146,8 +146,8 @@ TEST_F(GameWindow, OpensFromTheToolbarAndTheToolsMenuOnItsTitlePicture) {
 TEST_F(GameWindow, AnEmptyListOpensNoGame) {
     App app(folder);
     app.choose(4);
-    app.W->SpeedButtons[1]->click(); // the user list, with no marks
-    app.W->SpeedButtons[8]->click();
+    speedButton(app, 2)->click(); // the user list, with no marks
+    speedButton(app, 9)->click();
     EXPECT_EQ(dialogs.warnings, QStringList{"Education game|No words"});
     EXPECT_FALSE(form()->isVisible());
 }
@@ -259,7 +259,7 @@ TEST_F(GameWindow, AGamePlayedThroughTheWindow) {
 
     // Closing abandons; the next opening starts at the title picture again.
     f->close();
-    app.W->SpeedButtons[8]->click();
+    speedButton(app, 9)->click();
     EXPECT_TRUE(part<QLabel>("Image1")->isVisible());
     EXPECT_TRUE(f->Play().GameNeedsNew);
     f->close();

@@ -688,7 +688,7 @@ TEST_F(OptionsCommand, OkAppliesPartsAndLanguageToTheWindowAndBothOutliveARestar
         EXPECT_EQ(app.grid()->RowCount(), 10);
         const DictionaryTablesPtr english = app.V->Tables(9);
         // The command of the toolbar's options button.
-        whileShown([&] { app.W->SpeedButtons[9]->click(); },
+        whileShown([&] { speedButton(app, 10)->click(); },
                    [&](QDialog& d) {
                        auto* combo = child<QComboBox>(d, "TntComboBox1");
                        combo->setFocus();
@@ -698,11 +698,11 @@ TEST_F(OptionsCommand, OkAppliesPartsAndLanguageToTheWindowAndBothOutliveARestar
                    });
         EXPECT_EQ(CurrentLang, 0);
         EXPECT_EQ(app.W->windowTitle(), QStringLiteral("Zorvalin lüğəti"));
-        EXPECT_EQ(app.W->OptionsForm->windowTitle(), QStringLiteral("Seçimlər"));
+        EXPECT_EQ(app.child<TOptionsForm>("OptionsForm")->windowTitle(), QStringLiteral("Seçimlər"));
         EXPECT_EQ(partsOf(*app.V, 2), QStringLiteral("0"));
         EXPECT_EQ(app.grid()->RowCount(), 8); // "bal" and "su" are gone
         EXPECT_EQ(app.V->Tables(9), english); // unchanged: not read again
-        EXPECT_FALSE(app.W->SubDictTSB[1]->isChecked());
+        EXPECT_FALSE(partButton(app, 2)->isChecked());
         EXPECT_TRUE(app.launched.isEmpty());
     }
     DoneOptions();

@@ -57,33 +57,35 @@ TEST_F(WindowTest, TabGoesFromTheListToTheArticleAndItsPronunciationsAndShowsWhe
     auto audio = std::make_shared<platform::FakeAudioOutput>();
     ASSERT_TRUE(StartAudio(audio));
     App app(folder);
-    InstallSoundButtons(*app.W->Frame21, *app.V);
+    TFrame2* pane = app.child<TFrame2>("Frame21");
+    QWidget* input = app.child<TTntEdit>("TntEdit1");
+    InstallSoundButtons(*pane, *app.V);
     app.W->Frame11DrawGrid1Click(); // the article again, with its buttons
     ASSERT_EQ(app.currentHeadword(), QStringLiteral("bell"));
     TDrawGrid* grid = app.grid();
-    TArticleView* view = app.W->Frame21->ArticleView1;
+    TArticleView* view = pane->ArticleView1;
     const QList<TSoundButton*> sounds = view->findChildren<TSoundButton*>();
     ASSERT_EQ(sounds.size(), 2);
     auto tab = [] {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         return QApplication::focusWidget();
     };
-    ASSERT_EQ(QApplication::focusWidget(), app.W->TntEdit1);
+    ASSERT_EQ(QApplication::focusWidget(), input);
     EXPECT_FALSE(framed(grid));
-    EXPECT_FALSE(framed(app.W->Frame21));
+    EXPECT_FALSE(framed(pane));
 
     EXPECT_EQ(tab(), grid);
     EXPECT_TRUE(framed(grid));
     EXPECT_EQ(tab(), view);
     EXPECT_FALSE(framed(grid));
-    EXPECT_TRUE(framed(app.W->Frame21));
+    EXPECT_TRUE(framed(pane));
     // The pronunciations in reading order; Space plays the one reached.
     EXPECT_EQ(tab(), sounds[0]);
     EXPECT_EQ(tab(), sounds[1]);
     QTest::keyClick(sounds[1], Qt::Key_Space);
     EXPECT_TRUE(QTest::qWaitFor([&] { return audio->played().size() == 1; }, 5000));
     EXPECT_EQ(audio->played().value(0), sounds[1]->Sound);
-    EXPECT_EQ(tab(), app.W->TntEdit1);
+    EXPECT_EQ(tab(), input);
     // A click plays too, and gives the keyboard to the article as a click beside it does.
     QTest::mouseClick(sounds[0], Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return audio->played().size() == 2; }, 5000));
@@ -98,7 +100,7 @@ TEST_F(WindowTest, ALongArticleScrollsWithTheEntryPanesVerticalScrollBar) {
     SystemOptions.CurrentLangGroup = 9;
     SystemOptions.CurrentItemIndex = 0;
     App app(folder);
-    TArticleView* view = app.W->Frame21->ArticleView1;
+    TArticleView* view = app.child<TFrame2>("Frame21")->ArticleView1;
     QScrollBar* bar = view->verticalScrollBar();
     ASSERT_EQ(app.currentHeadword(), QStringLiteral("long"));
     EXPECT_TRUE(view->VScrollVisible());
@@ -149,14 +151,15 @@ TEST(EntryPane, ANewArticleRepaintsTheTextNotTheScrollBars) {
 
 TEST_F(WindowTest, TheWordMenuShowsAnAmpersandOfTheClickedWordAsItIs) {
     App app(folder);
+    TFrame2* pane = app.child<TFrame2>("Frame21");
     QStringList popups;
-    app.W->Frame21->PopupAt = [&](QMenu* menu, const QPoint&) { popups << menu->objectName(); };
-    app.W->Frame21->ArticleView1AVRightClick(QStringLiteral("R&D"), 0, 0);
+    pane->PopupAt = [&](QMenu* menu, const QPoint&) { popups << menu->objectName(); };
+    pane->ArticleView1AVRightClick(QStringLiteral("R&D"), 0, 0);
     ASSERT_EQ(popups, QStringList{QStringLiteral("TntPopupMenu1")});
     // The shown text (a mnemonic mark would make it "RD" with an underlined D).
-    EXPECT_EQ(app.W->Frame21->word1->iconText(), QStringLiteral("R&D"));
-    EXPECT_TRUE(QKeySequence::mnemonic(app.W->Frame21->word1->text()).isEmpty());
-    EXPECT_EQ(app.W->Frame21->PopupWord(), QStringLiteral("R&D"));
-    app.W->Frame21->TntMenuItem3->trigger();
+    EXPECT_EQ(pane->word1->iconText(), QStringLiteral("R&D"));
+    EXPECT_TRUE(QKeySequence::mnemonic(pane->word1->text()).isEmpty());
+    EXPECT_EQ(pane->PopupWord(), QStringLiteral("R&D"));
+    pane->TntMenuItem3->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("R&D"));
 }

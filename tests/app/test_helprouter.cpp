@@ -35,14 +35,15 @@ protected:
 
 TEST_F(Help, F1OpensThePageAtTheContextOfTheFocusedControl) {
     App app(folder);
+    TTntEdit* input = app.child<TTntEdit>("TntEdit1");
     struct Case {
         const char* name;
         QWidget* focus;
         int context;
     } cases[] = {
-        {"input box", app.W->TntEdit1, 9},
+        {"input box", input, 9},
         {"word list", app.grid(), 6},
-        {"entry pane", app.W->Frame21->ArticleView1, 7},
+        {"entry pane", app.child<TFrame2>("Frame21")->ArticleView1, 7},
         {"the window itself", app.W.get(), 2},
     };
     for (const Case& c : cases) {
@@ -55,27 +56,28 @@ TEST_F(Help, F1OpensThePageAtTheContextOfTheFocusedControl) {
     }
     // The key goes no further: the input box keeps its text.
     app.type(QStringLiteral("ev"));
-    QTest::keyClick(app.W->TntEdit1, Qt::Key_F1);
-    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("ev"));
+    QTest::keyClick(input, Qt::Key_F1);
+    EXPECT_EQ(input->text(), QStringLiteral("ev"));
 }
 
 TEST_F(Help, F1InAnOpenMenuOpensTheHighlightedItemsContext) {
     App app(folder);
     QMenu* lists = app.W->findChild<QMenu*>(QStringLiteral("Proqramhaqqnda1"));
     QMenu* tools = app.W->findChild<QMenu*>(QStringLiteral("About1"));
-    ASSERT_TRUE(lists && tools);
+    QMenu* dictionaries = app.child<QMenu>("Dictionariesgroup1");
+    TFrame2* pane = app.child<TFrame2>("Frame21");
+    ASSERT_TRUE(lists && tools && dictionaries && pane);
     struct Case {
         const char* name;
         QMenu* menu;
         QAction* item; // highlighted; none: the menu's own context
         int context;
     } cases[] = {
-        {"Lists: Add to list", lists, app.W->aListAdd, 13},
-        {"Lists: Clear list", lists, app.W->aListClear, 13},
+        {"Lists: Add to list", lists, app.child<QAction>("aListAdd"), 13},
+        {"Lists: Clear list", lists, app.child<QAction>("aListClear"), 13},
         {"Tools, nothing highlighted", tools, nullptr, 14},
-        {"a dictionary of the Dictionaries group", app.W->Dictionariesgroup1,
-         app.W->Dictionariesgroup1->actions().value(0), 12},
-        {"the entry pane's word menu", app.W->Frame21->TntPopupMenu1, app.W->Frame21->TntMenuItem3, 7},
+        {"a dictionary of the Dictionaries group", dictionaries, dictionaries->actions().value(0), 12},
+        {"the entry pane's word menu", pane->TntPopupMenu1, pane->TntMenuItem3, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,31 +93,32 @@ TEST_F(Help, F1InAnOpenMenuOpensTheHighlightedItemsContext) {
 
 TEST_F(Help, HelpAndTheQuestionButtonOpenTheContentsOfTheLanguageInForce) {
     App app(folder);
-    app.W->Help1->trigger();
+    TArticleView* view = app.child<TFrame2>("Frame21")->ArticleView1;
+    app.act("Help1");
     EXPECT_EQ(opened(app), QStringLiteral("english.html#context-1"));
     app.launched.clear();
-    app.W->SpeedButtons[10]->click();
+    app.child<QToolButton>("TntSpeedButton11")->click();
     EXPECT_EQ(opened(app), QStringLiteral("english.html#context-1"));
 
     ASSERT_TRUE(LoadLanguageFile(folder.path(QStringLiteral("azeri.int"))));
     CurrentLang = 0;
     app.W->LangRemake();
     app.launched.clear();
-    app.W->Help1->trigger();
+    app.act("Help1");
     EXPECT_EQ(opened(app), QStringLiteral("azeri.html#context-1"));
     app.launched.clear();
-    app.W->Frame21->ArticleView1->setFocus();
-    QTest::keyClick(app.W->Frame21->ArticleView1, Qt::Key_F1);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F1);
     EXPECT_EQ(opened(app), QStringLiteral("azeri.html#context-7"));
     EXPECT_TRUE(hasAnchor(QStringLiteral("azeri.html"), 7));
 
     // A language without a page in the folder opens nothing, and says nothing.
     CurrentLang = 2;
     app.W->LangRemake();
-    EXPECT_EQ(app.W->HelpRouter1->HelpFile, QStringLiteral("russian.html"));
+    EXPECT_EQ(app.child<THelpRouter>("HelpRouter1")->HelpFile, QStringLiteral("russian.html"));
     app.launched.clear();
-    app.W->Help1->trigger();
-    QTest::keyClick(app.W->TntEdit1, Qt::Key_F1);
+    app.act("Help1");
+    QTest::keyClick(app.child<TTntEdit>("TntEdit1"), Qt::Key_F1);
     EXPECT_TRUE(app.launched.isEmpty());
 }
 

@@ -186,7 +186,7 @@ TEST_F(Agents, ExitFromTheAgentClosesTheRunningDictionaryWhichSavesItsNewMarks) 
         App app(folder);
         app.W->StartAnswering();
         app.type(QStringLiteral("alma"));
-        app.W->aListAdd->trigger();
+        app.act("aListAdd");
 
         TAgentMainForm agent;
         QSignalSpy agentClosed(&agent, &TAgentMainForm::Closed);
