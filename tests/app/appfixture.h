@@ -193,26 +193,30 @@ struct App {
         action->trigger();
         return true;
     }
-    TDrawGrid* grid() const { return W->Grid(); }
+    TDrawGrid* grid() const { return child<TDrawGrid>(QStringLiteral("DrawGrid1")); }
     // The headword of the current row, as drawn.
     QString currentHeadword() const {
         QString text;
         bool marked = false;
-        return W->Frame11->RowText(grid()->Row(), text, marked) ? text : QString();
+        return child<TFrame1>(QStringLiteral("Frame11"))->RowText(grid()->Row(), text, marked) ? text
+                                                                                             : QString();
     }
     // The entry pane's article as a text dump (tests/support/articledump.h).
     QString article() const {
-        return testsupport::ArticleDump(W->Frame21->ArticleView1->Document(), V->ArticleStyles);
+        return testsupport::ArticleDump(child<TArticleView>(QStringLiteral("ArticleView1"))->Document(),
+                                        V->ArticleStyles);
     }
-    void type(const QString& text) { W->TntEdit1->setText(text); }
+    void type(const QString& text) { child<TTntEdit>(QStringLiteral("TntEdit1"))->setText(text); }
     void choose(int dictionary) {
-        for (size_t i = 0; i < W->ChooserDictionaries.size(); ++i)
-            if (W->ChooserDictionaries[i] == dictionary) {
-                W->DictGroupsCB->setCurrentIndex(int(i));
-                emit W->DictGroupsCB->activated(int(i));
-                return;
-            }
-        ADD_FAILURE() << "dictionary " << dictionary << " is not in the chooser";
+        // Each item of the chooser holds its dictionary's number.
+        TDictChooser* chooser = child<TDictChooser>(QStringLiteral("DictGroupsCB"));
+        const int item = chooser ? chooser->findData(dictionary) : -1;
+        if (item < 0) {
+            ADD_FAILURE() << "dictionary " << dictionary << " is not in the chooser";
+            return;
+        }
+        chooser->setCurrentIndex(item);
+        emit chooser->activated(item);
     }
 };
 

@@ -51,10 +51,27 @@ QString entryDump(int dictionary, const char* headword, const char* translation)
          QStringLiteral("¶ a%1 L10/F0 \"%2\"").arg(az ? 1 : 11).arg(QString::fromUtf8(translation))});
 }
 
+// The toolbar buttons by their numbers: TntSpeedButton1 .. 11 and the part buttons SubDictTSB_1 .. 12.
+QToolButton* speedButton(const App& app, int number) {
+    return app.child<QToolButton>(QStringLiteral("TntSpeedButton%1").arg(number));
+}
+QToolButton* partButton(const App& app, int number) {
+    return app.child<QToolButton>(QStringLiteral("SubDictTSB_%1").arg(number));
+}
+
+// The dictionaries the chooser offers, in its order: each item holds its dictionary's number.
+std::vector<std::uint8_t> chooserDictionaries(const App& app) {
+    std::vector<std::uint8_t> numbers;
+    const TDictChooser* chooser = app.child<TDictChooser>("DictGroupsCB");
+    for (int i = 0; chooser && i < chooser->count(); ++i)
+        numbers.push_back(std::uint8_t(chooser->itemData(i).toInt()));
+    return numbers;
+}
+
 bool marked(App& app, int row) {
     QString text;
     bool m = false;
-    app.W->Frame11->RowText(row, text, m);
+    app.child<TFrame1>("Frame11")->RowText(row, text, m);
     return m;
 }
 
@@ -65,15 +82,15 @@ bool marked(App& app, int row) {
 TEST_F(Window, EmptySettingsShowTheFirstInstalledDictionary) {
     App app(folder);
     // Dictionary 10 of the compiled-in table has an empty base name, which any ".wif" matches.
-    EXPECT_EQ(app.W->ChooserDictionaries, (std::vector<std::uint8_t>{2, 9, 10}));
+    EXPECT_EQ(chooserDictionaries(app), (std::vector<std::uint8_t>{2, 9, 10}));
     EXPECT_EQ(app.V->CurrentDictionary(), 2); // dictionary 1 is not installed
-    EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 0);
+    EXPECT_EQ(app.child<TDictChooser>("DictGroupsCB")->currentIndex(), 0);
     EXPECT_EQ(app.grid()->RowCount(), 10);
     EXPECT_EQ(app.grid()->Row(), 1); // the stored row of a first start
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("alma"));
     EXPECT_EQ(app.article(), entryDump(2, "alma", "apple"));
-    EXPECT_TRUE(app.W->aViewFull->isChecked());
-    EXPECT_TRUE(app.W->SpeedButtons[0]->isChecked());
+    EXPECT_TRUE(app.child<QAction>("aViewFull")->isChecked());
+    EXPECT_TRUE(speedButton(app, 1)->isChecked());
     EXPECT_EQ(app.W->windowTitle(), QStringLiteral("Zorvalin dictionary"));
     EXPECT_TRUE(app.launched.isEmpty());
 }
@@ -93,16 +110,16 @@ TEST_F(Window, StoredStateIsRestored) {
     EXPECT_EQ(app.W->pos(), QPoint(100, 120));
     EXPECT_EQ(app.W->size(), QSize(700, 500));
     EXPECT_EQ(app.V->CurrentDictionary(), 9);
-    EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 1);
-    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("bo"));
+    EXPECT_EQ(app.child<TDictChooser>("DictGroupsCB")->currentIndex(), 1);
+    EXPECT_EQ(app.child<TTntEdit>("TntEdit1")->text(), QStringLiteral("bo"));
     // The restored row wins over the row the restored word found ("book", row 2).
     EXPECT_EQ(app.grid()->Row(), 3);
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("cheese"));
     EXPECT_EQ(app.article(), entryDump(9, "cheese", "syr"));
-    EXPECT_EQ(app.W->Splitter1->sizes().value(0), 180);
-    EXPECT_TRUE(app.W->ToolBar2->isHidden());
-    EXPECT_FALSE(app.W->aViewDictLineVisible->isChecked());
-    EXPECT_TRUE(app.W->aViewToolbarVisible->isChecked());
+    EXPECT_EQ(app.child<QSplitter>("Splitter1")->sizes().value(0), 180);
+    EXPECT_TRUE(app.child<TToolBar>("ToolBar2")->isHidden());
+    EXPECT_FALSE(app.child<QAction>("aViewDictLineVisible")->isChecked());
+    EXPECT_TRUE(app.child<QAction>("aViewToolbarVisible")->isChecked());
 }
 
 TEST_F(Window, StoredValuesOutsideTheirRangesAreIgnoredOneByOne) {
@@ -121,9 +138,9 @@ TEST_F(Window, StoredValuesOutsideTheirRangesAreIgnoredOneByOne) {
         {"width 201 is", [] { SystemOptions.WindowWidth = 201; },
          [](App& a) { EXPECT_EQ(a.W->width(), 201); }},
         {"splitter 50 keeps the design width", [] { SystemOptions.SplitterPos = 50; },
-         [](App& a) { EXPECT_EQ(a.W->Splitter1->sizes().value(0), 223); }},
+         [](App& a) { EXPECT_EQ(a.child<QSplitter>("Splitter1")->sizes().value(0), 223); }},
         {"splitter 51 is applied", [] { SystemOptions.SplitterPos = 51; },
-         [](App& a) { EXPECT_EQ(a.W->Splitter1->sizes().value(0), 51); }},
+         [](App& a) { EXPECT_EQ(a.child<QSplitter>("Splitter1")->sizes().value(0), 51); }},
         {"a row beyond the list selects row 0", [] { SystemOptions.CurrentItemIndex = 999; },
          [](App& a) { EXPECT_EQ(a.grid()->Row(), 0); }},
         {"interface language 7 is stored back as 0", [] { SystemOptions.InterfaceLang = 7; },
@@ -139,9 +156,10 @@ TEST_F(Window, StoredValuesOutsideTheirRangesAreIgnoredOneByOne) {
              SystemOptions.ToolbarsCoords[0] = {5000, -40, true};
          },
          [](App& a) {
-             EXPECT_GE(a.W->ToolBar1->x(), 0);
-             EXPECT_LT(a.W->ToolBar1->x(), a.W->width());
-             EXPECT_EQ(a.W->ToolBar1->y(), 2); // the first row's top
+             const TToolBar* toolbar = a.child<TToolBar>("ToolBar1");
+             EXPECT_GE(toolbar->x(), 0);
+             EXPECT_LT(toolbar->x(), a.W->width());
+             EXPECT_EQ(toolbar->y(), 2); // the first row's top
          }},
         {"maximised state", [] { SystemOptions.WindowState = 2; },
          [](App& a) { EXPECT_TRUE(a.W->isMaximized()); }},
@@ -213,59 +231,64 @@ TEST_F(Window, AWordThatKeepsTheRowDoesNotRedrawTheArticle) {
     App app(folder);
     app.type(QStringLiteral("alma"));
     ASSERT_EQ(app.currentHeadword(), QStringLiteral("alma"));
-    app.W->Frame21->ArticleView1->Clear();
+    TArticleView* view = app.child<TArticleView>("ArticleView1");
+    view->Clear();
     app.type(QStringLiteral("alm"));
-    EXPECT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
+    EXPECT_TRUE(view->ItemList().empty());
 }
 
 TEST_F(Window, EnterEmptiesTheInputAndSelectsTheFirstRow) {
     App app(folder);
     app.type(QStringLiteral("ev"));
-    QTest::keyClick(app.W->TntEdit1, Qt::Key_Return);
-    EXPECT_TRUE(app.W->TntEdit1->text().isEmpty());
+    TTntEdit* edit = app.child<TTntEdit>("TntEdit1");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_EQ(app.grid()->Row(), 0);
 }
 
 TEST_F(Window, ChoosingADictionaryLooksTheInputUpInIt) {
     App app(folder);
+    QMenu* dictionaries = app.child<QMenu>("Dictionariesgroup1");
+    QToolButton* part0 = partButton(app, 1);
+    QToolButton* part1 = partButton(app, 2);
     app.type(QStringLiteral("b"));
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("bal"));
     app.choose(9);
     EXPECT_EQ(app.V->CurrentDictionary(), 9);
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("bank"));
-    EXPECT_TRUE(app.W->Dictionariesgroup1->actions().at(1)->isChecked());
-    EXPECT_TRUE(app.W->SubDictTSB[0]->isVisible());
-    EXPECT_FALSE(app.W->SubDictTSB[1]->isVisible()); // one part
+    EXPECT_TRUE(dictionaries->actions().at(1)->isChecked());
+    EXPECT_TRUE(part0->isVisible());
+    EXPECT_FALSE(part1->isVisible()); // one part
 
-    app.W->Dictionariesgroup1->actions().at(0)->trigger(); // "Dictionaries group" item of dictionary 2
+    dictionaries->actions().at(0)->trigger(); // "Dictionaries group" item of dictionary 2
     EXPECT_EQ(app.V->CurrentDictionary(), 2);
-    EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 0);
+    EXPECT_EQ(app.child<TDictChooser>("DictGroupsCB")->currentIndex(), 0);
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("bal"));
-    EXPECT_TRUE(app.W->SubDictTSB[1]->isVisible());
+    EXPECT_TRUE(part1->isVisible());
     // Each part button shows its part: id, caption, glyph, switched on or off.
     for (int i : {0, 1}) {
-        const QToolButton* b = app.W->SubDictTSB[size_t(i)];
+        const QToolButton* b = partButton(app, i + 1);
         EXPECT_EQ(b->property("Tag").toInt(), i);
         EXPECT_FALSE(b->icon().isNull());
     }
-    EXPECT_EQ(app.W->SubDictTSB[0]->toolTip(), QStringLiteral("Main vocabulary"));
-    EXPECT_EQ(app.W->SubDictTSB[1]->toolTip(), QStringLiteral("Phrases"));
-    EXPECT_TRUE(app.W->SubDictTSB[0]->isChecked());
-    EXPECT_TRUE(app.W->SubDictTSB[1]->isChecked());
+    EXPECT_EQ(part0->toolTip(), QStringLiteral("Main vocabulary"));
+    EXPECT_EQ(part1->toolTip(), QStringLiteral("Phrases"));
+    EXPECT_TRUE(part0->isChecked());
+    EXPECT_TRUE(part1->isChecked());
     // The chooser follows the last part button.
-    EXPECT_EQ(app.W->DictGroupsCB->x(), app.W->SubDictTSB[1]->geometry().right() + 1 + 8);
+    EXPECT_EQ(app.child<TDictChooser>("DictGroupsCB")->x(), part1->geometry().right() + 1 + 8);
 }
 
 TEST_F(Window, SwitchingAPartOffAndOnKeepsTheUserListMarks) {
     App app(folder);
     app.type(QStringLiteral("alma"));
-    app.W->aListAdd->trigger();
+    app.act("aListAdd");
     app.type(QStringLiteral("bal"));
-    app.W->aListAdd->trigger();
+    app.act("aListAdd");
     ASSERT_TRUE(marked(app, 1));
     ASSERT_EQ(app.grid()->RowCount(), 10);
 
-    QToolButton* part1 = app.W->SubDictTSB[1];
+    QToolButton* part1 = partButton(app, 2);
     ASSERT_EQ(part1->property("Tag").toInt(), 1);
     ASSERT_TRUE(part1->isChecked());
     part1->click();
@@ -288,13 +311,13 @@ TEST_F(Window, SwitchingAPartOffAndOnKeepsTheUserListMarks) {
 TEST_F(Window, AUserListThatCannotBeSavedKeepsItsMarksWhenAPartIsSwitched) {
     App app(folder);
     app.type(QStringLiteral("alma"));
-    app.W->aListAdd->trigger();
-    QToolButton* part1 = app.W->SubDictTSB[1];
+    app.act("aListAdd");
+    QToolButton* part1 = partButton(app, 2);
     part1->click(); // the list is saved with "alma"
     ASSERT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"))));
 
     app.type(QStringLiteral("çay"));
-    app.W->aListAdd->trigger();
+    app.act("aListAdd");
     {
         // The save before the reload fails as on a full disk; the older file stays.
         testsupport::FileSizeLimit full(100);
@@ -311,7 +334,7 @@ TEST_F(Window, SwitchingAPartOfADictionaryWithoutEntriesLeavesItsUserListAlone) 
     {
         App app(folder);
         app.type(QStringLiteral("alma"));
-        app.W->aListAdd->trigger();
+        app.act("aListAdd");
     } // the list is saved at close
     const QByteArray saved = folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl"));
     ASSERT_GT(saved.size(), 1041);
@@ -323,7 +346,7 @@ TEST_F(Window, SwitchingAPartOfADictionaryWithoutEntriesLeavesItsUserListAlone) 
         App app(folder);
         ASSERT_EQ(app.V->CurrentDictionary(), 2);
         ASSERT_EQ(app.V->EntryCounts(2), 0);
-        QToolButton* part1 = app.W->SubDictTSB[1];
+        QToolButton* part1 = partButton(app, 2);
         ASSERT_TRUE(part1->isVisible());
         part1->click();
     }
@@ -358,13 +381,14 @@ TEST_F(Window, FilesThatCannotBeReadAreToldOnceAndTheRestLoads) {
     // Choosing and reloading the dictionaries again tells nothing new.
     app.choose(9);
     app.choose(2);
-    app.W->SubDictTSB[0]->click();
-    app.W->SubDictTSB[0]->click();
+    QToolButton* part0 = partButton(app, 1);
+    part0->click();
+    part0->click();
     EXPECT_EQ(box(app), nullptr);
 
     // A file that fails later is told when it does.
     ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("DICT/vcl_ae000.wbf"))));
-    app.W->SubDictTSB[0]->click();
+    part0->click();
     ASSERT_NE(box(app), nullptr);
     EXPECT_EQ(box(app)->text(),
               Lines({QStringLiteral("Cannot read:"), QString(),
@@ -441,7 +465,7 @@ TEST_F(Window, RemovingFromTheUserListViewKeepsTheCurrentRowInPlace) {
         for (int i = 0; i < 7; ++i)
             marks[size_t(i)] = 1;
         app.V->SetListMarks(1, 2, marks);
-        app.W->aViewUserList->trigger();
+        app.act("aViewUserList");
         ASSERT_EQ(app.V->ListMode(), lmUserList);
         ASSERT_EQ(app.grid()->RowCount(), 7);
         app.grid()->SetRow(c.current);
@@ -452,9 +476,9 @@ TEST_F(Window, RemovingFromTheUserListViewKeepsTheCurrentRowInPlace) {
         EXPECT_EQ((*app.V->ListMarks(1, 2))[size_t(c.clicked)], 0);
         QString text;
         bool m = true;
-        ASSERT_TRUE(app.W->Frame11->RowText(0, text, m));
+        ASSERT_TRUE(app.child<TFrame1>("Frame11")->RowText(0, text, m));
         EXPECT_FALSE(m); // rows of the user-list view are never drawn marked
-        app.W->aViewFull->trigger();
+        app.act("aViewFull");
     }
 }
 
@@ -462,7 +486,8 @@ TEST_F(Window, RemovingFromTheUserListViewKeepsTheCurrentRowInPlace) {
 
 TEST_F(Window, ClipboardCommandsFollowTheFocus) {
     App app(folder);
-    TTntEdit* edit = app.W->TntEdit1;
+    TTntEdit* edit = app.child<TTntEdit>("TntEdit1");
+    TArticleView* view = app.child<TArticleView>("ArticleView1");
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
     // Copy from the input box through its own Ctrl+C.
@@ -482,7 +507,7 @@ TEST_F(Window, ClipboardCommandsFollowTheFocus) {
     // Paste without text deletes the selection.
     QGuiApplication::clipboard()->clear();
     edit->selectAll();
-    app.W->aEditPaste->trigger();
+    app.act("aEditPaste");
     EXPECT_TRUE(edit->text().isEmpty());
 
     // Cut in the input box.
@@ -493,29 +518,29 @@ TEST_F(Window, ClipboardCommandsFollowTheFocus) {
     EXPECT_TRUE(edit->text().isEmpty());
 
     // Ctrl+C with the word list focused puts an empty text.
-    app.W->Grid()->setFocus();
+    app.grid()->setFocus();
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    app.W->aEditCopy->trigger();
+    app.act("aEditCopy");
     EXPECT_EQ(clipboardText(), QString());
 
     // Cut with the entry pane focused does nothing.
     app.type(QStringLiteral("ev"));
-    app.W->Frame21->ArticleView1->setFocus();
+    view->setFocus();
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
-    app.W->aEditCut->trigger();
+    app.act("aEditCut");
     EXPECT_EQ(clipboardText(), QStringLiteral("kept"));
     EXPECT_EQ(edit->text(), QStringLiteral("ev"));
 
     // Paste with the entry pane focused does nothing either.
-    app.W->aEditPaste->trigger();
+    app.act("aEditPaste");
     EXPECT_EQ(edit->text(), QStringLiteral("ev"));
 
     // Select All outside the input box selects the article; Copy then takes it.
-    app.W->Grid()->setFocus();
-    app.W->aEditSelectAll->trigger();
-    EXPECT_TRUE(app.W->Frame21->ArticleView1->HasSelection());
-    app.W->Frame21->ArticleView1->setFocus();
-    app.W->aEditCopy->trigger();
+    app.grid()->setFocus();
+    app.act("aEditSelectAll");
+    EXPECT_TRUE(view->HasSelection());
+    view->setFocus();
+    app.act("aEditCopy");
     EXPECT_TRUE(clipboardText().contains(QStringLiteral("house")));
 }
 
@@ -530,39 +555,40 @@ TEST(EntryPane, TrimWordDelimitersDropsOnlyTrailingMarks) {
 
 TEST_F(Window, RightClickMenusOfTheEntryPane) {
     App app(folder);
+    TFrame2* pane = app.child<TFrame2>("Frame21");
     QStringList popups;
-    app.W->Frame21->PopupAt = [&](QMenu* menu, const QPoint&) { popups << menu->objectName(); };
-    app.W->Frame21->ArticleView1AVRightClick(QStringLiteral("sea!?"), 0, 0);
+    pane->PopupAt = [&](QMenu* menu, const QPoint&) { popups << menu->objectName(); };
+    pane->ArticleView1AVRightClick(QStringLiteral("sea!?"), 0, 0);
     EXPECT_EQ(popups, QStringList{QStringLiteral("TntPopupMenu1")});
-    EXPECT_EQ(app.W->Frame21->PopupWord(), QStringLiteral("sea"));
-    EXPECT_EQ(app.W->Frame21->word1->text(), QStringLiteral("sea"));
-    app.W->Frame21->ArticleView1AVRightClick(QStringLiteral("!?"), 0, 0);
+    EXPECT_EQ(pane->PopupWord(), QStringLiteral("sea"));
+    EXPECT_EQ(app.child<QAction>("word1")->text(), QStringLiteral("sea"));
+    pane->ArticleView1AVRightClick(QStringLiteral("!?"), 0, 0);
     EXPECT_EQ(popups.size(), 1);
 
     // "Search word in list" puts the first line into the input box over the full list.
-    app.W->Frame21->SetPopupWord(QStringLiteral("ev\r\nsecond line"));
-    app.W->Frame21->TntMenuItem4->trigger();
-    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("ev"));
+    pane->SetPopupWord(QStringLiteral("ev\r\nsecond line"));
+    app.act("TntMenuItem4");
+    EXPECT_EQ(app.child<TTntEdit>("TntEdit1")->text(), QStringLiteral("ev"));
     EXPECT_EQ(app.currentHeadword(), QStringLiteral("ev"));
-    app.W->Frame21->TntMenuItem3->trigger();
+    app.act("TntMenuItem3");
     EXPECT_EQ(clipboardText(), QStringLiteral("ev\r\nsecond line"));
 
-    app.W->Frame21->ArticleView1->SelectAll();
-    app.W->Frame21->ArticleView1AVRightClick(QString(), 0, 0);
+    app.child<TArticleView>("ArticleView1")->SelectAll();
+    pane->ArticleView1AVRightClick(QString(), 0, 0);
     EXPECT_EQ(popups.last(), QStringLiteral("TntPopupMenu2"));
-    EXPECT_TRUE(app.W->Frame21->PopupWord().contains(QStringLiteral("house")));
+    EXPECT_TRUE(pane->PopupWord().contains(QStringLiteral("house")));
 }
 
 TEST_F(Window, TheEntryPaneKeepsItsSixFormStylesBeforeTheArticleStyles) {
     // The form's six styles (4 and 5 are the jump styles) come first; the 21 article styles follow them.
     App app(folder);
-    TViewStyle* style = app.W->Frame21->ViewStyle1;
+    TViewStyle* style = app.child<TViewStyle>("ViewStyle1");
     ASSERT_EQ(style->TextStyles().Count(), 6 + 21);
     EXPECT_EQ(style->GetItem(1)->Style, fsBold);
     EXPECT_EQ(style->GetItem(4)->Style, fsUnderline);
     EXPECT_EQ(style->GetItem(5)->Style, fsUnderline);
     for (int a = 0; a < 21; ++a)
-        EXPECT_EQ(app.W->V.ArticleStyles[size_t(a)].PaneStyleNo, 6 + a) << a;
+        EXPECT_EQ(app.V->ArticleStyles[size_t(a)].PaneStyleNo, 6 + a) << a;
 }
 
 // ---- Interface languages ----------------------------------------------------------------------
@@ -572,13 +598,15 @@ TEST_F(Window, RecaptionsInTwoInterfaceLanguages) {
     auto menuTitle = [&](int i) { return app.W->menuBar()->actions().at(i)->text(); };
     EXPECT_EQ(app.W->windowTitle(), QStringLiteral("Zorvalin dictionary"));
     EXPECT_EQ(menuTitle(0), QStringLiteral("Edit"));
-    EXPECT_EQ(app.W->aEditCopy->text(), QStringLiteral("Copy"));
-    EXPECT_EQ(app.W->aEditCut->text(), QStringLiteral("Cut")); // no string: the design caption
-    EXPECT_EQ(app.W->aViewFull->text(), QStringLiteral("Full dictionary"));
-    EXPECT_EQ(app.W->Frame21->TntMenuItem3->text(), QStringLiteral("Copy word"));
-    EXPECT_EQ(app.W->Dictionariesgroup1->actions().at(0)->text(), QStringLiteral("Azerbaijani-English"));
-    EXPECT_EQ(app.W->SpeedButtons[0]->toolTip(), QStringLiteral("Full dictionary"));
-    EXPECT_EQ(app.W->HelpRouter1->HelpFile, QStringLiteral("english.html"));
+    EXPECT_EQ(app.child<QAction>("aEditCopy")->text(), QStringLiteral("Copy"));
+    EXPECT_EQ(app.child<QAction>("aEditCut")->text(), QStringLiteral("Cut")); // no string: the design caption
+    EXPECT_EQ(app.child<QAction>("aViewFull")->text(), QStringLiteral("Full dictionary"));
+    EXPECT_EQ(app.child<QAction>("TntMenuItem3")->text(), QStringLiteral("Copy word"));
+    QMenu* dictionaries = app.child<QMenu>("Dictionariesgroup1");
+    EXPECT_EQ(dictionaries->actions().at(0)->text(), QStringLiteral("Azerbaijani-English"));
+    EXPECT_EQ(speedButton(app, 1)->toolTip(), QStringLiteral("Full dictionary"));
+    const THelpRouter* help = app.child<THelpRouter>("HelpRouter1");
+    EXPECT_EQ(help->HelpFile, QStringLiteral("english.html"));
 
     ASSERT_TRUE(LoadLanguageFile(folder.path(QStringLiteral("azeri.int"))));
     CurrentLang = 0;
@@ -586,18 +614,18 @@ TEST_F(Window, RecaptionsInTwoInterfaceLanguages) {
     EXPECT_EQ(app.W->windowTitle(), QStringLiteral("Zorvalin lüğəti"));
     EXPECT_EQ(menuTitle(0), QStringLiteral("Düzəliş"));
     EXPECT_EQ(menuTitle(1), QStringLiteral("Görünüş"));
-    EXPECT_EQ(app.W->aEditCopy->text(), QStringLiteral("Köçür"));
-    EXPECT_EQ(app.W->aEditCut->text(), QStringLiteral("Cut"));
-    EXPECT_EQ(app.W->Frame21->TntMenuItem3->text(), QStringLiteral("Sözü köçür"));
-    EXPECT_EQ(app.W->Dictionariesgroup1->actions().at(1)->text(), QStringLiteral("İngiliscə-rusca"));
-    EXPECT_EQ(app.W->HelpRouter1->HelpFile, QStringLiteral("azeri.html"));
+    EXPECT_EQ(app.child<QAction>("aEditCopy")->text(), QStringLiteral("Köçür"));
+    EXPECT_EQ(app.child<QAction>("aEditCut")->text(), QStringLiteral("Cut"));
+    EXPECT_EQ(app.child<QAction>("TntMenuItem3")->text(), QStringLiteral("Sözü köçür"));
+    EXPECT_EQ(dictionaries->actions().at(1)->text(), QStringLiteral("İngiliscə-rusca"));
+    EXPECT_EQ(help->HelpFile, QStringLiteral("azeri.html"));
 
     // Help opens the page of the language when the folder has it (test_helprouter.cpp has more).
     app.launched.clear();
-    app.W->Help1->trigger();
+    app.act("Help1");
     EXPECT_TRUE(app.launched.isEmpty());
     folder.writeFile(QStringLiteral("azeri.html"), "help");
-    app.W->SpeedButtons[10]->click();
+    speedButton(app, 11)->click();
     ASSERT_EQ(app.launched.size(), 1);
     EXPECT_EQ(OpenedHelp(app.launched), QStringLiteral("azeri.html#context-1"));
 }
@@ -617,10 +645,10 @@ TEST_F(Window, ShutDownSavesExactlyWhatAutoSavePosAndAutoSaveStateSay) {
                 App app(folder);
                 app.W->move(150, 160);
                 app.W->resize(640, 480);
-                app.W->Splitter1->setSizes({120, 500});
+                app.child<QSplitter>("Splitter1")->setSizes({120, 500});
                 app.choose(9);
                 app.type(QStringLiteral("bo"));
-                app.W->aViewToolbarVisible->trigger();
+                app.act("aViewToolbarVisible");
                 app.grid()->SetRow(4);
                 app.W->FormDestroy();
             }
@@ -691,8 +719,9 @@ TEST_F(Window, ChoosingADictionaryActivatesItsKeyboardLayout) {
         if (c.win9x) {
             // The caption comes from the 8-bit string in the system code page.
             EXPECT_EQ(app.W->windowTitle(), AnsiToWideCP(LangStringA(LangId::MainWindowCaption), 0));
-            EXPECT_FALSE(app.W->Frame21->TntPopupMenu1->actions().contains(app.W->Frame21->word1));
-            EXPECT_EQ(app.W->Frame21->TntPopupMenu1->actions().size(), 3);
+            const QMenu* wordMenu = app.child<QMenu>("TntPopupMenu1");
+            EXPECT_FALSE(wordMenu->actions().contains(app.child<QAction>("word1")));
+            EXPECT_EQ(wordMenu->actions().size(), 3);
         }
         app.W->FormDestroy();
         platform::SetKeyboardLayouts(nullptr);
@@ -731,21 +760,21 @@ TEST(EmptyFolder, EveryCommandToleratesNoDictionary) {
     ProgramFolder empty;
     ResetSettings(empty);
     App app(empty);
-    EXPECT_TRUE(app.W->ChooserDictionaries.empty());
-    EXPECT_EQ(app.W->DictGroupsCB->count(), 0);
+    EXPECT_TRUE(chooserDictionaries(app).empty());
+    EXPECT_EQ(app.child<TDictChooser>("DictGroupsCB")->count(), 0);
     EXPECT_EQ(app.grid()->RowCount(), 1);
     app.type(QStringLiteral("anything"));
     app.W->ComboBox1Change();
-    app.W->aListAdd->trigger();
-    app.W->aListRemove->trigger();
-    app.W->aViewUserList->trigger();
-    app.W->aViewFull->trigger();
-    app.W->aListClear->trigger();
-    app.W->aEditSelectAll->trigger();
+    app.act("aListAdd");
+    app.act("aListRemove");
+    app.act("aViewUserList");
+    app.act("aViewFull");
+    app.act("aListClear");
+    app.act("aEditSelectAll");
     QTest::mouseClick(app.grid()->viewport(), Qt::RightButton, {}, rowCentre(app.grid(), 0));
-    for (QToolButton* b : app.W->SubDictTSB)
-        EXPECT_FALSE(b->isVisible());
-    EXPECT_TRUE(app.W->Frame21->ArticleView1->ItemList().empty());
+    for (int number = 1; number <= 12; ++number)
+        EXPECT_FALSE(partButton(app, number)->isVisible()) << number;
+    EXPECT_TRUE(app.child<TArticleView>("ArticleView1")->ItemList().empty());
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -753,18 +782,16 @@ TEST(EmptyFolder, EveryCommandToleratesNoDictionary) {
 TEST_F(Window, EveryCommandIsEnabledButTheSearchResultsBeforeASearch) {
     App app(folder);
     // The search results are there only after a search.
-    EXPECT_FALSE(app.W->aViewSearchList->isEnabled());
-    EXPECT_FALSE(app.W->SpeedButtons[7]->isEnabled());
-    for (QAction* a :
-         {app.W->aToolsIdxSearch, app.W->aViewGameList, app.W->aListLoad, app.W->aListSave, app.W->servIdxSearch,
-          app.W->Frame21->TntMenuItem5, app.W->Frame21->Searchwordindictionaries1, app.W->aToolsOptions,
-          app.W->About3})
-        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-    for (int i : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10})
-        EXPECT_TRUE(app.W->SpeedButtons[size_t(i)]->isEnabled()) << i;
-    EXPECT_EQ(app.W->aEditCopy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-    EXPECT_EQ(app.W->aViewUserList->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
-    EXPECT_EQ(app.W->aToolsIdxSearch->property("HelpContext").toInt(), 16);
+    EXPECT_FALSE(app.child<QAction>("aViewSearchList")->isEnabled());
+    EXPECT_FALSE(speedButton(app, 8)->isEnabled());
+    for (const char* name : {"aToolsIdxSearch", "aViewGameList", "aListLoad", "aListSave", "servIdxSearch",
+                             "TntMenuItem5", "Searchwordindictionaries1", "aToolsOptions", "About3"})
+        EXPECT_TRUE(app.child<QAction>(name)->isEnabled()) << name;
+    for (int number : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11})
+        EXPECT_TRUE(speedButton(app, number)->isEnabled()) << number;
+    EXPECT_EQ(app.child<QAction>("aEditCopy")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    EXPECT_EQ(app.child<QAction>("aViewUserList")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    EXPECT_EQ(app.child<QAction>("aToolsIdxSearch")->property("HelpContext").toInt(), 16);
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------
@@ -789,7 +816,7 @@ QImage drawCell(App& app, int row, bool selected) {
     QImage image(200, app.grid()->DefaultRowHeight(), QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
-    app.W->Frame11->DrawGrid1DrawCell(painter, row, image.rect(), selected);
+    app.child<TFrame1>("Frame11")->DrawGrid1DrawCell(painter, row, image.rect(), selected);
     return image;
 }
 
@@ -818,7 +845,7 @@ TEST_F(Window, GridCellsShowSelectionAndMarksInTheirColours) {
     // A row beyond the list draws nothing.
     EXPECT_EQ(countColor(drawCell(app, 50, false), Qt::magenta), 200 * app.grid()->DefaultRowHeight());
     // In the user-list view no row is drawn marked.
-    app.W->aViewUserList->trigger();
+    app.act("aViewUserList");
     const QImage listed = drawCell(app, 0, false);
     EXPECT_EQ(countColor(listed, markText), 0);
 }
@@ -829,7 +856,7 @@ TEST_F(Window, TheChooserDrawsTheNameFromTheInterfaceStringOnly) {
         QImage image(300, 18, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        app.W->DictGroupsCB->DrawItem(painter, index, image.rect(), false);
+        app.child<TDictChooser>("DictGroupsCB")->DrawItem(painter, index, image.rect(), false);
         return image;
     };
     auto inked = [](const QImage& image, int fromX) {
@@ -857,18 +884,19 @@ TEST_F(Window, ADictionaryWithoutSearchResultsLeavesTheSearchResultsList) {
     hit.Hits.push_back(OneIdxRecord{2, 1, 1, 0, 0, 4});
     app.V->SetSearchResults(2, {hit});
     app.choose(2);
-    EXPECT_TRUE(app.W->SpeedButtons[7]->isEnabled());
-    EXPECT_TRUE(app.W->aViewSearchList->isEnabled());
-    app.W->SpeedButtons[7]->setChecked(true);
+    QToolButton* results = speedButton(app, 8);
+    EXPECT_TRUE(results->isEnabled());
+    EXPECT_TRUE(app.child<QAction>("aViewSearchList")->isEnabled());
+    results->setChecked(true);
     app.W->SpeedButton1Click(lmSearchList);
     EXPECT_EQ(app.grid()->RowCount(), 1);
     EXPECT_EQ(app.V->FilterList(), (std::vector<std::int32_t>{1}));
 
     app.choose(9);
     EXPECT_EQ(app.V->ListMode(), lmFull);
-    EXPECT_FALSE(app.W->SpeedButtons[7]->isEnabled());
-    EXPECT_TRUE(app.W->SpeedButtons[0]->isChecked());
-    EXPECT_TRUE(app.W->aViewFull->isChecked());
+    EXPECT_FALSE(results->isEnabled());
+    EXPECT_TRUE(speedButton(app, 1)->isChecked());
+    EXPECT_TRUE(app.child<QAction>("aViewFull")->isChecked());
     EXPECT_EQ(app.grid()->RowCount(), 5);
 }
 
@@ -893,30 +921,33 @@ TEST_F(Window, AWindowClosedMaximisedSavesItsNormalPlace) {
 
 TEST_F(Window, HidingAToolbarUnchecksItInBothMenusAndTheBarShrinks) {
     App app(folder);
-    QAction* inPopup = app.W->TntPanelsPopupMenu->actions().at(0);
-    const int fullHeight = app.W->TntControlBar1->height();
+    QMenu* popup = app.child<QMenu>("TntPanelsPopupMenu");
+    TControlBar* bar = app.child<TControlBar>("TntControlBar1");
+    const TToolBar* toolbar = app.child<TToolBar>("ToolBar1");
+    QAction* inPopup = popup->actions().at(0);
+    const int fullHeight = bar->height();
     EXPECT_TRUE(inPopup->isChecked());
-    app.W->aViewToolbarVisible->trigger();
-    EXPECT_TRUE(app.W->ToolBar1->isHidden());
-    EXPECT_FALSE(app.W->aViewToolbarVisible->isChecked());
+    app.act("aViewToolbarVisible");
+    EXPECT_TRUE(toolbar->isHidden());
+    EXPECT_FALSE(app.child<QAction>("aViewToolbarVisible")->isChecked());
     EXPECT_FALSE(inPopup->isChecked());
-    app.W->aViewDictLineVisible->trigger();
-    EXPECT_EQ(app.W->TntControlBar1->height(), 0);
+    app.act("aViewDictLineVisible");
+    EXPECT_EQ(bar->height(), 0);
     inPopup->trigger();
-    app.W->TntPanelsPopupMenu->actions().at(1)->trigger();
-    EXPECT_FALSE(app.W->ToolBar1->isHidden());
-    EXPECT_FALSE(app.W->ToolBar2->isHidden());
-    EXPECT_EQ(app.W->TntControlBar1->height(), fullHeight);
+    popup->actions().at(1)->trigger();
+    EXPECT_FALSE(toolbar->isHidden());
+    EXPECT_FALSE(app.child<TToolBar>("ToolBar2")->isHidden());
+    EXPECT_EQ(bar->height(), fullHeight);
 
     // A right button released over the bar opens its popup menu.
-    QTest::mouseRelease(app.W->TntControlBar1, Qt::RightButton, {}, QPoint(400, 5));
-    EXPECT_TRUE(app.W->TntPanelsPopupMenu->isVisible());
-    app.W->TntPanelsPopupMenu->hide();
+    QTest::mouseRelease(bar, Qt::RightButton, {}, QPoint(400, 5));
+    EXPECT_TRUE(popup->isVisible());
+    popup->hide();
 }
 
 TEST_F(Window, TheWebPageCommandOpensTheProductsAddress) {
     App app(folder);
-    app.W->ZorvalinintheWeb1->trigger();
+    app.act("ZorvalinintheWeb1");
     ASSERT_EQ(app.launched.size(), 1);
     EXPECT_EQ(app.launched.front(), QStringLiteral("url|") + QLatin1String(ProductWebAddress));
 }

@@ -55,16 +55,18 @@ TEST_F(WindowTest, EveryMenuCaptionOfEveryInterfaceLanguageHasItsOwnMnemonic) {
         expectOwnMnemonics(QStringLiteral("menu bar"), app.W->menuBar()->actions());
         for (QAction* title : app.W->menuBar()->actions())
             expectOwnMnemonics(title->text(), title->menu()->actions());
-        expectOwnMnemonics(QStringLiteral("word menu"), app.W->Frame21->TntPopupMenu1->actions());
-        expectOwnMnemonics(QStringLiteral("selection menu"), app.W->Frame21->TntPopupMenu2->actions());
-        expectOwnMnemonics(QStringLiteral("toolbar menu"), app.W->TntPanelsPopupMenu->actions());
+        expectOwnMnemonics(QStringLiteral("word menu"), app.child<QMenu>("TntPopupMenu1")->actions());
+        expectOwnMnemonics(QStringLiteral("selection menu"), app.child<QMenu>("TntPopupMenu2")->actions());
+        expectOwnMnemonics(QStringLiteral("toolbar menu"), app.child<QMenu>("TntPanelsPopupMenu")->actions());
         // The same strings as hints show no mark.
         for (int i = 0; i < 10; ++i) {
-            const QString hint = app.W->SpeedButtons[size_t(i)]->toolTip();
+            const QString hint = app.child<QToolButton>(QStringLiteral("TntSpeedButton%1").arg(i + 1))
+                                     ->toolTip();
             EXPECT_FALSE(hint.isEmpty()) << i;
             EXPECT_FALSE(hint.contains(QLatin1Char('&'))) << hint.toStdString();
         }
-        EXPECT_EQ(app.W->SpeedButtons[0]->toolTip(), StripMnemonics(app.W->aViewFull->text()));
+        EXPECT_EQ(app.child<QToolButton>("TntSpeedButton1")->toolTip(),
+                  StripMnemonics(app.child<QAction>("aViewFull")->text()));
     }
 }
 
@@ -79,6 +81,7 @@ TEST_F(WindowTest, AltAndALetterOpenEveryMenuAndPickItsItems) {
     AddDemoLanguage(folder, QStringLiteral("english"));
     AddDemoLanguage(folder, QStringLiteral("azeri"));
     App app(folder);
+    TTntEdit* edit = app.child<TTntEdit>("TntEdit1");
     auto altKey = [&](Qt::Key key) {
         QTest::keyClick(app.W.get(), key, Qt::AltModifier);
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -97,7 +100,7 @@ TEST_F(WindowTest, AltAndALetterOpenEveryMenuAndPickItsItems) {
     }
 
     // View > User List, View > Full Dictionary, Lists > Add to list, Edit > Select All.
-    app.W->TntEdit1->setFocus();
+    edit->setFocus();
     QTest::keyClick(altKey(Qt::Key_V), Qt::Key_U);
     EXPECT_EQ(app.V->ListMode(), lmUserList);
     QTest::keyClick(altKey(Qt::Key_V), Qt::Key_F);
@@ -106,18 +109,18 @@ TEST_F(WindowTest, AltAndALetterOpenEveryMenuAndPickItsItems) {
     QTest::keyClick(altKey(Qt::Key_L), Qt::Key_A);
     EXPECT_EQ((*app.V->ListMarks(lmUserList, 2))[3], 1);
     app.type(QStringLiteral("ev"));
-    app.W->TntEdit1->setFocus();
-    app.W->TntEdit1->deselect();
+    edit->setFocus();
+    edit->deselect();
     QTest::keyClick(altKey(Qt::Key_E), Qt::Key_A);
-    EXPECT_EQ(app.W->TntEdit1->selectedText(), QStringLiteral("ev"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("ev"));
     // The selection outlives the menu bar taking the keyboard: Copy, Cut and Paste by the menu.
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(altKey(Qt::Key_E), Qt::Key_C);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ev"));
     QTest::keyClick(altKey(Qt::Key_E), Qt::Key_T);
-    EXPECT_TRUE(app.W->TntEdit1->text().isEmpty());
+    EXPECT_TRUE(edit->text().isEmpty());
     QTest::keyClick(altKey(Qt::Key_E), Qt::Key_P);
-    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("ev"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ev"));
 
     // In Azerbaijani: Görünüş > İstifadəçi siyahısı.
     ASSERT_TRUE(LoadLanguageFile(folder.path(QStringLiteral("azeri.int"))));
@@ -127,21 +130,21 @@ TEST_F(WindowTest, AltAndALetterOpenEveryMenuAndPickItsItems) {
     EXPECT_EQ(app.V->ListMode(), lmUserList);
 
     // Alt and a letter that opens no menu (Tools is "Alətlər" here) types nothing.
-    app.W->TntEdit1->setFocus();
+    edit->setFocus();
     app.type(QStringLiteral("ev"));
-    QTest::keyClick(app.W->TntEdit1, Qt::Key_T, Qt::AltModifier);
-    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("ev"));
-    QTest::keyClick(app.W->TntEdit1, Qt::Key_T);
-    EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("evt"));
+    QTest::keyClick(edit, Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("ev"));
+    QTest::keyClick(edit, Qt::Key_T);
+    EXPECT_EQ(edit->text(), QStringLiteral("evt"));
 }
 
 // ---- Toolbars ---------------------------------------------------------------------------------
 
 TEST_F(WindowTest, AToolbarRowLeftEmptyClosesUpAndNoToolbarEverCoversTheOther) {
     App app(folder);
-    TControlBar* bar = app.W->TntControlBar1;
-    TToolBar* t1 = app.W->ToolBar1;
-    TToolBar* t2 = app.W->ToolBar2;
+    TControlBar* bar = app.child<TControlBar>("TntControlBar1");
+    TToolBar* t1 = app.child<TToolBar>("ToolBar1");
+    TToolBar* t2 = app.child<TToolBar>("ToolBar2");
     const int oneRow = 2 + 26 + 4;
     const int twoRows = 34 + 26 + 4;
     auto apart = [&] {
@@ -150,20 +153,20 @@ TEST_F(WindowTest, AToolbarRowLeftEmptyClosesUpAndNoToolbarEverCoversTheOther) {
     };
 
     // Hidden and shown again, in any order: the rows close up and the design rows come back.
-    app.W->aViewToolbarVisible->trigger();
+    app.act("aViewToolbarVisible");
     EXPECT_EQ(t2->pos(), QPoint(11, 2));
     EXPECT_EQ(bar->height(), oneRow);
-    app.W->aViewDictLineVisible->trigger();
+    app.act("aViewDictLineVisible");
     EXPECT_EQ(bar->height(), 0);
-    app.W->aViewToolbarVisible->trigger();
+    app.act("aViewToolbarVisible");
     EXPECT_EQ(t1->pos(), QPoint(11, 2));
-    app.W->aViewDictLineVisible->trigger();
+    app.act("aViewDictLineVisible");
     EXPECT_EQ(t1->pos(), QPoint(11, 2));
     EXPECT_EQ(t2->pos(), QPoint(11, 34));
     EXPECT_EQ(bar->height(), twoRows);
-    app.W->aViewDictLineVisible->trigger();
+    app.act("aViewDictLineVisible");
     EXPECT_EQ(bar->height(), oneRow);
-    app.W->aViewDictLineVisible->trigger();
+    app.act("aViewDictLineVisible");
     EXPECT_EQ(t2->pos(), QPoint(11, 34));
 
     // The toolbar dragged beside a short dictionaries bar (one part button) into one row...
@@ -187,12 +190,12 @@ TEST_F(WindowTest, AToolbarRowLeftEmptyClosesUpAndNoToolbarEverCoversTheOther) {
     app.choose(9);
     EXPECT_EQ(t1->pos(), QPoint(beside.x(), 2));
     // Shown onto a toolbar now at its place, the dictionaries bar yields.
-    app.W->aViewDictLineVisible->trigger();
+    app.act("aViewDictLineVisible");
     QTest::mousePress(bar, Qt::LeftButton, {}, TControlBar::GripRect(t1).center());
     QTest::mouseMove(bar, QPoint(11, 2) + offset);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(11, 2) + offset);
     EXPECT_EQ(t1->pos(), QPoint(11, 2));
-    app.W->aViewDictLineVisible->trigger();
+    app.act("aViewDictLineVisible");
     EXPECT_TRUE(apart());
     EXPECT_EQ(t1->pos(), QPoint(11, 2));
     EXPECT_EQ(t2->pos(), QPoint(11, 34));
@@ -204,18 +207,19 @@ TEST_F(WindowTest, AToolbarDraggedByItsGripStaysWhereItWasLeftAndComesBackThere)
     const int oneRow = 2 + 26 + 4;
     {
         App app(folder);
-        TControlBar* bar = app.W->TntControlBar1;
-        ASSERT_EQ(app.W->ToolBar2->pos(), QPoint(11, 34));
+        TControlBar* bar = app.child<TControlBar>("TntControlBar1");
+        TToolBar* t2 = app.child<TToolBar>("ToolBar2");
+        ASSERT_EQ(t2->pos(), QPoint(11, 34));
         const int twoRows = bar->height();
-        const QPoint grip = TControlBar::GripRect(app.W->ToolBar2).center();
-        const QPoint offset = grip - app.W->ToolBar2->pos();
+        const QPoint grip = TControlBar::GripRect(t2).center();
+        const QPoint offset = grip - t2->pos();
         QTest::mousePress(bar, Qt::LeftButton, {}, grip);
         QTest::mouseMove(bar, QPoint(200, 10) + offset);
-        EXPECT_EQ(app.W->ToolBar2->pos(), QPoint(200, 10)); // it follows the mouse
+        EXPECT_EQ(t2->pos(), QPoint(200, 10)); // it follows the mouse
         QTest::mouseMove(bar, QPoint(341, 2) + offset);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(341, 2) + offset);
-        EXPECT_EQ(app.W->ToolBar2->pos(), QPoint(341, 2));
-        EXPECT_EQ(app.W->ToolBar1->pos(), QPoint(11, 2));
+        EXPECT_EQ(t2->pos(), QPoint(341, 2));
+        EXPECT_EQ(app.child<TToolBar>("ToolBar1")->pos(), QPoint(11, 2));
         EXPECT_EQ(bar->height(), oneRow);
         EXPECT_LT(bar->height(), twoRows);
         app.W->FormDestroy();
@@ -223,13 +227,15 @@ TEST_F(WindowTest, AToolbarDraggedByItsGripStaysWhereItWasLeftAndComesBackThere)
     EXPECT_TRUE(SystemOptions.ToolbarsCoords[1] == (ToolbarCoord{341, 2, true}));
     {
         App app(folder);
-        EXPECT_EQ(app.W->ToolBar2->pos(), QPoint(341, 2));
-        EXPECT_EQ(app.W->TntControlBar1->height(), oneRow);
+        TControlBar* bar = app.child<TControlBar>("TntControlBar1");
+        const TToolBar* t2 = app.child<TToolBar>("ToolBar2");
+        EXPECT_EQ(t2->pos(), QPoint(341, 2));
+        EXPECT_EQ(bar->height(), oneRow);
         // A press away from a grip moves nothing.
-        QTest::mousePress(app.W->TntControlBar1, Qt::LeftButton, {}, QPoint(600, 40));
-        QTest::mouseMove(app.W->TntControlBar1, QPoint(20, 40));
-        QTest::mouseRelease(app.W->TntControlBar1, Qt::LeftButton, {}, QPoint(20, 40));
-        EXPECT_EQ(app.W->ToolBar2->pos(), QPoint(341, 2));
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(600, 40));
+        QTest::mouseMove(bar, QPoint(20, 40));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(20, 40));
+        EXPECT_EQ(t2->pos(), QPoint(341, 2));
     }
 }
 
@@ -277,10 +283,10 @@ TEST_F(WindowTest, AddToListIsOfferedOverTheFullListOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode));
         app.W->SpeedButton1Click(c.mode);
-        EXPECT_EQ(app.W->aListAdd->isEnabled(), c.add);
-        EXPECT_EQ(app.W->aListRemove->isEnabled(), c.remove);
+        EXPECT_EQ(app.child<QAction>("aListAdd")->isEnabled(), c.add);
+        EXPECT_EQ(app.child<QAction>("aListRemove")->isEnabled(), c.remove);
     }
     // The View menu's command does the same.
-    app.W->aViewUserList->trigger();
-    EXPECT_FALSE(app.W->aListAdd->isEnabled());
+    app.act("aViewUserList");
+    EXPECT_FALSE(app.child<QAction>("aListAdd")->isEnabled());
 }
