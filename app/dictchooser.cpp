@@ -2,6 +2,7 @@
 
 #include "engine/vocldata.h"
 #include "foundation/langdata.h"
+#include "langids.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -61,7 +62,7 @@ void TDictChooser::DrawItem(QPainter& painter, int index, const QRect& rect, boo
     if (!icon.isEmpty() && picture.loadFromData(icon, "BMP"))
         painter.drawImage(rect.left() + 2,
                           rect.top() + std::max(0, (ChooserItemHeight - picture.height()) / 2), picture);
-    const QString name = LangString(220 + n);
+    const QString name = LangString(LangId::DictionaryNameBase + n);
     painter.setFont(font());
     painter.setPen(selected ? pal.highlightedText().color() : pal.text().color());
     const QFontMetrics metrics(font());

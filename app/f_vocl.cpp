@@ -5,18 +5,15 @@
 #include "app/dictchooser.h"
 #include "app/fabout.h"
 #include "app/fgame.h"
-#include "app/findex.h"
 #include "app/foptions.h"
 #include "app/frmlist.h"
 #include "app/frmredt.h"
-#include "app/fsearch.h"
 #include "app/ftitle.h"
 #include "app/helprouter.h"
 #include "app/icons.h"
-#include "app/idx_thrd.h"
 #include "app/listfiles.h"
 #include "app/program.h"
-#include "app/src_thrd.h"
+#include "app/searchflow.h"
 #include "app/tntedit.h"
 #include "articleview/ArticleView.h"
 #include "articleview/WClipbrd.h"
@@ -30,6 +27,7 @@
 #include "foundation/options.h"
 #include "foundation/programicon.h"
 #include "foundation/widetext.h"
+#include "langids.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "platform/services.h"
@@ -52,7 +50,6 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QSplitter>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -98,7 +95,7 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     setWindowIcon(ProgramIcon());
     setMinimumSize(200, 200);
     resize(632, 393);
-    setProperty("HelpContext", 2);
+    setProperty("HelpContext", HelpContextId::MainWindow);
 
     Launch = [](const QString& file, const QStringList& arguments, const QString& folder) {
         return ShellLaunch(file, arguments, folder);
@@ -117,7 +114,7 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
 
     TntControlBar1 = new TControlBar(central);
     TntControlBar1->setObjectName(QStringLiteral("TntControlBar1"));
-    TntControlBar1->setProperty("HelpContext", 3);
+    TntControlBar1->setProperty("HelpContext", HelpContextId::ControlBar);
     column->addWidget(TntControlBar1);
     Label1 = new QLabel(TntControlBar1);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -127,11 +124,11 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
     Frame11 = new TFrame1(V, Splitter1);
-    Frame11->DrawGrid1->setProperty("HelpContext", 6);
+    Frame11->DrawGrid1->setProperty("HelpContext", HelpContextId::WordList);
     Frame11->DrawGrid1->OnClick = [this] { Frame11DrawGrid1Click(); };
     Frame11->OnGridClick = [this] { Frame11DrawGrid1Click(); };
     Frame21 = new TFrame2(V, Splitter1);
-    Frame21->setProperty("HelpContext", 7); // the pane's popup menus
+    Frame21->setProperty("HelpContext", HelpContextId::EntryPane); // the pane's popup menus
     Splitter1->addWidget(Frame11);
     Splitter1->addWidget(Frame21);
     Splitter1->setStretchFactor(0, 0);
@@ -150,7 +147,7 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     TntEdit1 = new TTntEdit(Panel2);
     TntEdit1->setObjectName(QStringLiteral("TntEdit1"));
     TntEdit1->setFont(arial12());
-    TntEdit1->setProperty("HelpContext", 9);
+    TntEdit1->setProperty("HelpContext", HelpContextId::InputBox);
     panelLayout->addWidget(TntEdit1);
     column->addWidget(Panel2);
     setCentralWidget(central);
@@ -174,11 +171,10 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     connect(Frame21->Searchwordindictionaries1, &QAction::triggered, this,
             [this] { servIdxSearchExecute(); });
 
-    endOfSearchTimer_ = new QTimer(this);
-    endOfSearchTimer_->setObjectName(QStringLiteral("EndOfSearchTimer"));
-    endOfSearchTimer_->setSingleShot(true);
-    endOfSearchTimer_->setInterval(100);
-    connect(endOfSearchTimer_, &QTimer::timeout, this, [this] { searchFinished(); });
+    searchFlow_ = new TSearchFlow(V, this);
+    connect(searchFlow_, &TSearchFlow::resultsReady, this, [this](int d) { showSearchResults(d); });
+    connect(searchFlow_, &TSearchFlow::runningChanged, this, [this] { updateListActions(); });
+    connect(searchFlow_, &TSearchFlow::searchStatus, Label1, &QLabel::setText);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) AppActivating();
@@ -217,29 +213,63 @@ void TZorvalinAzeriDictionaries::buildMenus() {
         const char* caption;
         QKeySequence shortcut;
     } actions[] = {
-        {&W::aEditCut, "aEditCut", 111, "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
-        {&W::aEditCopy, "aEditCopy", 112, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
-        {&W::aEditPaste, "aEditPaste", 113, "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
-        {&W::aEditSelectAll, "aEditSelectAll", 114, "Select All", QKeySequence(Qt::CTRL | Qt::Key_A)},
-        {&W::aViewFull, "aViewFull", 121, "Full Dictionary", QKeySequence(Qt::CTRL | Qt::Key_D)},
-        {&W::aViewUserList, "aViewUserList", 122, "User List", QKeySequence(Qt::CTRL | Qt::Key_L)},
-        {&W::aViewGameList, "aViewGameList", 123, "Game Auto List", {}},
-        {&W::aViewSearchList, "aViewSearchList", 124, "Search Results", {}},
-        {&W::aViewToolbarVisible, "aViewToolbarVisible", 126, "Toolbar", {}},
-        {&W::aViewDictLineVisible, "aViewDictLineVisible", 127, "Dictionaries bar", {}},
-        {&W::aListAdd, "aListAdd", 131, "Add to list", {}},
-        {&W::aListRemove, "aListRemove", 132, "Remove from list", {}},
-        {&W::aListClear, "aListClear", 133, "Clear list", {}},
-        {&W::aListLoad, "aListLoad", 134, "Load list", {}},
-        {&W::aListSave, "aListSave", 135, "Save List", {}},
-        {&W::aToolsIdxSearch, "aToolsIdxSearch", 141, "Search words", QKeySequence(Qt::CTRL | Qt::Key_F)},
-        {&W::aToolsGame, "aToolsGame", 142, "Education game", QKeySequence(Qt::CTRL | Qt::Key_G)},
-        {&W::aToolsOptions, "aToolsOptions", 143, "Options", QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {&W::Help1, "Help1", 151, "Help", {}},
-        {&W::ZorvalinintheWeb1, "ZorvalinintheWeb1", 153, "Zorvalin in the Web", {}},
-        {&W::About3, "About3", 152, "About...", {}},
+        // Edit > Cut: the input box's selection to the clipboard
+        {&W::aEditCut, "aEditCut", LangId::EditCut, "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        // Edit > Copy: the selection of the input box or of the entry pane to the clipboard
+        {&W::aEditCopy, "aEditCopy", LangId::EditCopy, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        // Edit > Paste: the clipboard's text into the input box
+        {&W::aEditPaste, "aEditPaste", LangId::EditPaste, "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        // Edit > Select All: selects the whole input box, or the whole entry pane
+        {&W::aEditSelectAll, "aEditSelectAll", LangId::EditSelectAll, "Select All",
+         QKeySequence(Qt::CTRL | Qt::Key_A)},
+        // View > Full Dictionary: the list shows every entry
+        {&W::aViewFull, "aViewFull", LangId::ViewFullDictionary, "Full Dictionary",
+         QKeySequence(Qt::CTRL | Qt::Key_D)},
+        // View > User List: the list shows the entries the user marked
+        {&W::aViewUserList, "aViewUserList", LangId::ViewUserList, "User List",
+         QKeySequence(Qt::CTRL | Qt::Key_L)},
+        // View > Game Auto List: the list shows the entries the game can ask
+        {&W::aViewGameList, "aViewGameList", LangId::ViewGameList, "Game Auto List", {}},
+        // View > Search Results: the list shows what the last full-text search found
+        {&W::aViewSearchList, "aViewSearchList", LangId::ViewSearchResults, "Search Results", {}},
+        // View > Toolbar: shows or hides the command toolbar
+        {&W::aViewToolbarVisible, "aViewToolbarVisible", LangId::ViewToolbar, "Toolbar", {}},
+        // View > Dictionaries bar: shows or hides the part buttons and the chooser
+        {&W::aViewDictLineVisible,
+         "aViewDictLineVisible",
+         LangId::ViewDictionariesBar,
+         "Dictionaries bar",
+         {}},
+        // Lists > Add to list: marks the current entry for the user list
+        {&W::aListAdd, "aListAdd", LangId::ListAdd, "Add to list", {}},
+        // Lists > Remove from list: takes the current entry off the user list
+        {&W::aListRemove, "aListRemove", LangId::ListRemove, "Remove from list", {}},
+        // Lists > Clear list: empties the user list
+        {&W::aListClear, "aListClear", LangId::ListClear, "Clear list", {}},
+        // Lists > Load list: loads a list file as the user list
+        {&W::aListLoad, "aListLoad", LangId::ListLoad, "Load list", {}},
+        // Lists > Save List: writes the list shown to a list file
+        {&W::aListSave, "aListSave", LangId::ListSave, "Save List", {}},
+        // Tools > Search words: full-text search of the typed words
+        {&W::aToolsIdxSearch, "aToolsIdxSearch", LangId::ToolsSearchWords, "Search words",
+         QKeySequence(Qt::CTRL | Qt::Key_F)},
+        // Tools > Education game: opens the game
+        {&W::aToolsGame, "aToolsGame", LangId::ToolsGame, "Education game",
+         QKeySequence(Qt::CTRL | Qt::Key_G)},
+        // Tools > Options: the options dialog
+        {&W::aToolsOptions, "aToolsOptions", LangId::ToolsOptions, "Options",
+         QKeySequence(Qt::CTRL | Qt::Key_O)},
+        // Help > Help: the help page, at its start
+        {&W::Help1, "Help1", LangId::HelpContents, "Help", {}},
+        // Help > Zorvalin in the Web: the product's web page
+        {&W::ZorvalinintheWeb1, "ZorvalinintheWeb1", LangId::HelpWebPage, "Zorvalin in the Web", {}},
+        // Help > About...: the about box
+        {&W::About3, "About3", LangId::HelpAbout, "About...", {}},
+        // Entry pane menus > Copy To Clipboard: the clicked word or the selection
         {&W::servSetClipBoard, "servSetClipBoard", 0, "", {}},
+        // Entry pane menus > Search word in list: looks the word up in the full list
         {&W::servSearchInList, "servSearchInList", 0, "", {}},
+        // Entry pane menus > Search word in dictionaries: full-text search of the word
         {&W::servIdxSearch, "servIdxSearch", 0, "", {}},
     };
     for (const auto& a : actions) {
@@ -257,48 +287,54 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     for (QAction* a : {aViewFull, aViewUserList, aViewGameList, aViewSearchList})
         ListItems->addAction(a);
 
-    QMenu* edit = title("A1", 101, "Edit", 11);
-    add(edit, aEditCut, 11)->setObjectName(QStringLiteral("aEditCut"));
-    add(edit, aEditCopy, 11);
-    add(edit, aEditPaste, 11);
-    add(edit, aEditSelectAll, 11);
+    // A1: the Edit menu
+    QMenu* edit = title("A1", LangId::MenuEdit, "Edit", HelpContextId::EditMenu);
+    add(edit, aEditCut, HelpContextId::EditMenu)->setObjectName(QStringLiteral("aEditCut"));
+    add(edit, aEditCopy, HelpContextId::EditMenu);
+    add(edit, aEditPaste, HelpContextId::EditMenu);
+    add(edit, aEditSelectAll, HelpContextId::EditMenu);
 
-    QMenu* view = title("B1", 102, "View", 12);
-    add(view, aViewFull, 12);
-    add(view, aViewUserList, 12);
-    add(view, aViewGameList, 12);
-    add(view, aViewSearchList, 12);
+    // B1: the View menu
+    QMenu* view = title("B1", LangId::MenuView, "View", HelpContextId::ViewMenu);
+    add(view, aViewFull, HelpContextId::ViewMenu);
+    add(view, aViewUserList, HelpContextId::ViewMenu);
+    add(view, aViewGameList, HelpContextId::ViewMenu);
+    add(view, aViewSearchList, HelpContextId::ViewMenu);
     view->addSeparator();
     Dictionariesgroup1 = view->addMenu(QStringLiteral("Dictionaries group"));
     Dictionariesgroup1->setObjectName(QStringLiteral("Dictionariesgroup1"));
-    Dictionariesgroup1->menuAction()->setProperty("Tag", 125);
-    Dictionariesgroup1->menuAction()->setProperty("HelpContext", 12);
+    Dictionariesgroup1->menuAction()->setProperty("Tag", LangId::ViewDictionariesGroup);
+    Dictionariesgroup1->menuAction()->setProperty("HelpContext", HelpContextId::ViewMenu);
     DictionaryItems = new QActionGroup(this);
     view->addSeparator();
-    add(view, aViewToolbarVisible, 12);
-    add(view, aViewDictLineVisible, 12);
+    add(view, aViewToolbarVisible, HelpContextId::ViewMenu);
+    add(view, aViewDictLineVisible, HelpContextId::ViewMenu);
 
-    QMenu* lists = title("Proqramhaqqnda1", 103, "Lists", 13);
-    add(lists, aListAdd, 13);
-    add(lists, aListRemove, 13);
+    // Proqramhaqqnda1: the Lists menu
+    QMenu* lists = title("Proqramhaqqnda1", LangId::MenuLists, "Lists", HelpContextId::ListsMenu);
+    add(lists, aListAdd, HelpContextId::ListsMenu);
+    add(lists, aListRemove, HelpContextId::ListsMenu);
     lists->addSeparator()->setEnabled(false);
-    add(lists, aListClear, 13);
-    add(lists, aListLoad, 13);
-    add(lists, aListSave, 13);
+    add(lists, aListClear, HelpContextId::ListsMenu);
+    add(lists, aListLoad, HelpContextId::ListsMenu);
+    add(lists, aListSave, HelpContextId::ListsMenu);
 
-    QMenu* tools = title("About1", 104, "Tools", 14);
-    add(tools, aToolsIdxSearch, 16);
-    add(tools, aToolsGame, 21);
+    // About1: the Tools menu
+    QMenu* tools = title("About1", LangId::MenuTools, "Tools", HelpContextId::ToolsMenu);
+    add(tools, aToolsIdxSearch, HelpContextId::FullTextSearch);
+    add(tools, aToolsGame, HelpContextId::GameCommand);
     tools->addSeparator();
-    add(tools, aToolsOptions, 19);
+    add(tools, aToolsOptions, HelpContextId::Options);
 
-    QMenu* help = title("About2", 105, "Help", 15);
-    add(help, Help1, 15);
+    // About2: the Help menu
+    QMenu* help = title("About2", LangId::MenuHelp, "Help", HelpContextId::HelpMenu);
+    add(help, Help1, HelpContextId::HelpMenu);
     help->addSeparator();
-    add(help, ZorvalinintheWeb1, 0);
+    add(help, ZorvalinintheWeb1, 0); // none of its own: the menu's
     help->addSeparator();
-    add(help, About3, 15);
+    add(help, About3, HelpContextId::HelpMenu);
 
+    // TntPanelsPopupMenu: the control bar's right-click menu (Toolbar, Dictionaries bar)
     TntPanelsPopupMenu = new QMenu(this);
     TntPanelsPopupMenu->setObjectName(QStringLiteral("TntPanelsPopupMenu"));
     TntPanelsPopupMenu->addAction(aViewToolbarVisible);
@@ -310,6 +346,7 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     connect(aEditPaste, &QAction::triggered, this, [this] { aEditPasteExecute(); });
     connect(aEditSelectAll, &QAction::triggered, this, [this] { aEditSelectAllExecute(); });
     // The list buttons show these four actions: one exclusive group checks the list in force.
+    // SpeedButton1Click: View > Full Dictionary, User List, Game Auto List or Search Results.
     connect(aViewFull, &QAction::triggered, this, [this] { SpeedButton1Click(lmFull); });
     connect(aViewUserList, &QAction::triggered, this, [this] { SpeedButton1Click(lmUserList); });
     connect(aViewGameList, &QAction::triggered, this, [this] { SpeedButton1Click(lmGameList); });
@@ -339,10 +376,10 @@ void TZorvalinAzeriDictionaries::buildMenus() {
 void TZorvalinAzeriDictionaries::buildToolbars() {
     ToolBar1 = new TToolBar(TntControlBar1);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setProperty("HelpContext", 4);
+    ToolBar1->setProperty("HelpContext", HelpContextId::CommandToolbar);
     ToolBar2 = new TToolBar(TntControlBar1);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setProperty("HelpContext", 5);
+    ToolBar2->setProperty("HelpContext", HelpContextId::DictionariesBar);
 
     const ToolbarIcon icons[11] = {ToolbarIcon::FullList,  ToolbarIcon::UserList,      ToolbarIcon::GameList,
                                    ToolbarIcon::ClearList, ToolbarIcon::LoadList,      ToolbarIcon::SaveList,
@@ -369,8 +406,11 @@ void TZorvalinAzeriDictionaries::buildToolbars() {
         action->setIconVisibleInMenu(false);
         SpeedButtons[size_t(i)]->setDefaultAction(action);
     }
+    // SpeedButton3Click: Lists > Clear list
     connect(SpeedButtons[3], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    // SpeedButton7Click: Lists > Load list
     connect(SpeedButtons[4], &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    // SpeedButton8Click: Lists > Save List
     connect(SpeedButtons[5], &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
     connect(SpeedButtons[6], &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
     connect(SpeedButtons[8], &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
@@ -444,7 +484,7 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
         DictGroupsCB->AddDictionary(n);
         auto* item = new QAction(QString::number(n), this);
         item->setObjectName(QStringLiteral("Dictionary%1").arg(n));
-        item->setProperty("Tag", 220 + n);
+        item->setProperty("Tag", LangId::DictionaryNameBase + n);
         item->setCheckable(true);
         DictionaryItems->addAction(item);
         Dictionariesgroup1->addAction(item);
@@ -494,7 +534,7 @@ void TZorvalinAzeriDictionaries::ReportUnreadableFiles() {
     // Installed dictionaries and damaged ones that the chooser cannot offer: the files of a
     // dictionary that is not installed are never unreadable.
     for (int n = 1; n <= V.DictionaryCount && n <= MaxDictionaries; ++n) {
-        const QString name = LangString(220 + n);
+        const QString name = LangString(LangId::DictionaryNameBase + n);
         for (const QString& path : V.UnreadableFiles(n)) {
             const QString key = QString::number(n) + QLatin1Char('|') + path;
             if (reportedFiles_.contains(key)) continue;
@@ -503,8 +543,9 @@ void TZorvalinAzeriDictionaries::ReportUnreadableFiles() {
         }
     }
     if (lines.isEmpty()) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, LangString(3),
-                                LangString(160) + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
+    auto* box = new QMessageBox(QMessageBox::Warning, LangString(LangId::MainWindowCaption),
+                                LangString(LangId::UnreadableFiles) + QStringLiteral("\n\n") +
+                                    lines.join(QLatin1Char('\n')),
                                 QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("UnreadableFilesBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -547,7 +588,7 @@ void TZorvalinAzeriDictionaries::WMCloseVocl() {
 void TZorvalinAzeriDictionaries::FormDestroy() {
     if (Destroyed) return;
     Destroyed = true;
-    stopWorkers();
+    searchFlow_->stopWorkers();
     if (endpoint_) endpoint_->Close();
     SetSystemOptions();
     V.CloseDictionaries();
@@ -683,16 +724,19 @@ bool TZorvalinAzeriDictionaries::viewHasFocus() const {
 
 void TZorvalinAzeriDictionaries::LangRemake() {
     if (platform::PlatformTraits::isWin9x())
-        setWindowTitle(AnsiToWideCP(LangStringA(3), 0));
+        setWindowTitle(AnsiToWideCP(LangStringA(LangId::MainWindowCaption), 0));
     else
-        setWindowTitle(LangString(3));
+        setWindowTitle(LangString(LangId::MainWindowCaption));
     TranslateMainMenu(*menuBar());
     TranslatePopupMenu(*Frame21->TntPopupMenu1);
     TranslatePopupMenu(*Frame21->TntPopupMenu2);
     TranslatePopupMenu(*TntPanelsPopupMenu);
     if (OptionsForm) OptionsForm->LangRemake();
     DictGroupsCB->update();
-    const int hints[10] = {121, 122, 123, 133, 134, 135, 141, 124, 142, 143};
+    const int hints[10] = {LangId::ViewFullDictionary, LangId::ViewUserList,      LangId::ViewGameList,
+                           LangId::ListClear,          LangId::ListLoad,          LangId::ListSave,
+                           LangId::ToolsSearchWords,   LangId::ViewSearchResults, LangId::ToolsGame,
+                           LangId::ToolsOptions};
     for (int i = 0; i < 10; ++i)
         SpeedButtons[size_t(i)]->setToolTip(LangHint(hints[i]));
     HelpRouter1->HelpFile = HelpFileName(CurrentLang);
@@ -754,10 +798,12 @@ void TZorvalinAzeriDictionaries::aViewDictLineVisibleExecute() {
     UpdateBarActions();
 }
 
+// Help > Help (and the toolbar's help button).
 void TZorvalinAzeriDictionaries::Help1Click() {
-    HelpRouter1->HelpContext(1);
+    HelpRouter1->HelpContext(HelpContextId::Contents);
 }
 
+// Help > About...
 void TZorvalinAzeriDictionaries::About3Click() {
     TAboutBox box(this);
     box.exec();
@@ -774,9 +820,10 @@ void TZorvalinAzeriDictionaries::aToolsOptionsExecute() {
     apply.Launch = Launch;
     apply.RefreshVoclScreen = [this] { RefreshVoclScreen(0); };
     if (!apply.Apply(OptionsForm->WorkingCopy(), OptionsForm->PartChecks()))
-        UserDialogs::current().showMessage(this, LangString(164));
+        UserDialogs::current().showMessage(this, LangString(LangId::OptionsNotStored));
 }
 
+// Help > Zorvalin in the Web.
 void TZorvalinAzeriDictionaries::ZorvalinintheWeb1Click() {
     OpenUrl(QUrl(QString::fromLatin1(ProductWebAddress)));
 }
@@ -858,8 +905,9 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
     if (!FormCreating) focusInput();
 }
 
+// View > Dictionaries group > a dictionary: chooses it as the chooser would.
 void TZorvalinAzeriDictionaries::Dictionary81Click(QAction* item) {
-    const int i = chooserIndex(item->property("Tag").toInt() - 220);
+    const int i = chooserIndex(item->property("Tag").toInt() - LangId::DictionaryNameBase);
     if (i < 0) return;
     DictGroupsCB->setCurrentIndex(i);
     ComboBox1Change();
@@ -912,8 +960,8 @@ void TZorvalinAzeriDictionaries::updateListActions() {
     if (V.ListMode() < modes.size()) modes[V.ListMode()]->setChecked(true);
     aListAdd->setEnabled(V.MarkOpAllowed(moAdd));
     aListRemove->setEnabled(V.MarkOpAllowed(moRemove));
-    SpeedButtons[6]->setEnabled(!SearchRunning);
-    aToolsIdxSearch->setEnabled(!SearchRunning);
+    SpeedButtons[6]->setEnabled(!searchFlow_->SearchRunning());
+    aToolsIdxSearch->setEnabled(!searchFlow_->SearchRunning());
 }
 
 QString TZorvalinAzeriDictionaries::chooseListFile(bool save) {
@@ -962,130 +1010,36 @@ void TZorvalinAzeriDictionaries::SpeedButton8Click() {
 // ---------------------------------------------------------------------------------------------
 // Full-text search and indexing
 
+// Tools > Search words: full-text search of the typed words in the current dictionary.
 void TZorvalinAzeriDictionaries::SpeedButton9Click() {
-    SearchInIndex(V.CurrentDictionary(), WideTrim(TntEdit1->text()));
+    searchFlow_->SearchInIndex(V.CurrentDictionary(), WideTrim(TntEdit1->text()));
 }
 
 void TZorvalinAzeriDictionaries::aToolsIdxSearchExecute() {
     SpeedButtons[6]->click();
 }
 
-bool TZorvalinAzeriDictionaries::CheckIndexFiles(int Dict) {
-    if (!V.IsDictionaryNumber(Dict)) return false;
-    DictionaryDescriptor& desc = V.Dictionaries[size_t(Dict)];
-    if (desc.Loaded == 0) V.LoadDictionary(Dict, desc.EnabledParts);
-    if (desc.Loaded == 0) return false;
-    PendingIndexJobs = missingIndexJobs(V, Dict);
-    if (PendingIndexJobs.empty()) return true;
-    DoIndexing(Dict);
-    return false;
-}
-
-void TZorvalinAzeriDictionaries::DoIndexing(int) {
-    if (IndexingRunning()) return;
-    if (UserDialogs::current().askYesNoCancel(this, LangString(304), LangString(303)) != QMessageBox::Yes)
-        return;
-    std::vector<IndexJobRequest> jobs;
-    for (const IndexingInternalRecord& job : PendingIndexJobs)
-        jobs.push_back(buildIndexJob(V, job));
-    IndexingForm = new TIndexingForm(this, std::move(jobs));
-    connect(IndexingForm, &TIndexingForm::done, this, [this] { EndOfIndexing(); });
-    IndexingForm->FormCreate();
-}
-
-void TZorvalinAzeriDictionaries::EndOfIndexing() {
-    const bool failed = IndexingForm && !IndexingForm->succeeded();
-    if (IndexingForm) {
-        IndexingForm->hide();
-        IndexingForm->deleteLater();
+void TZorvalinAzeriDictionaries::showSearchResults(int d) {
+    if (d != V.CurrentDictionary()) {
+        if (const int item = chooserIndex(d); item >= 0) DictGroupsCB->setCurrentIndex(item);
+        V.SetCurrentDictionary(d);
     }
-    IndexingForm = nullptr;
-    activateWindow();
-    // A build that failed says so: its window closing must not look like an index made.
-    if (failed)
-        UserDialogs::current().showMessage(
-            this, LangString(163) + QStringLiteral("\n\n") +
-                      filecase::ResolveFileCase(V.MainSystemDir + QStringLiteral("DICT/INDEX")));
-}
-
-void TZorvalinAzeriDictionaries::SearchInIndex(int Dict, const QString& Text) {
-    if (!CheckIndexFiles(Dict) || SearchRunning) return;
-    SearchStartTime.start();
-    SearchText = Text;
-    if (SearchText.isEmpty()) return;
-    SearchRunning = true;
-    SearchDictionary = Dict;
-    updateListActions();
-    SearchForm = new TSearchForm(this, buildSearchRequest(V, Dict, Text));
-    connect(SearchForm, &TSearchForm::done, this, [this] { searchFinished(); });
-    SearchForm->FormCreate();
-}
-
-void TZorvalinAzeriDictionaries::searchFinished() {
-    // What the end of a search changes waits until no modal window (a dialog, a file chooser) is
-    // open above the main window.
-    if (QApplication::activeModalWidget()) {
-        endOfSearchTimer_->start();
-        return;
-    }
-    EndOfSearch(SearchDictionary);
-}
-
-void TZorvalinAzeriDictionaries::EndOfSearch(int Dict) {
-    TSearchForm* form = SearchForm;
-    SearchOutcome outcome;
-    bool shown = false;
-    if (form) {
-        shown = !form->cancelled() && !form->failed();
-        outcome = form->takeOutcome();
-    }
-    if (shown && !outcome.Cancelled && V.IsDictionaryNumber(Dict)) {
-        V.SetSearchResults(Dict, std::move(outcome.Results));
-        if (Dict != V.CurrentDictionary()) {
-            if (const int item = chooserIndex(Dict); item >= 0) DictGroupsCB->setCurrentIndex(item);
-            V.SetCurrentDictionary(Dict);
-        }
-        V.SetListMode(lmSearchList);
-        FollowInputWord = false;
-        ComboBox1Change();
-        FollowInputWord = true;
-        aViewSearchList->setEnabled(true);
-        SpeedButton1Click(lmSearchList);
-    }
-    if (form) {
-        form->hide();
-        form->deleteLater();
-        activateWindow();
-    }
-    SearchForm = nullptr;
-    SearchRunning = false;
-    updateListActions();
-    const int items = int(V.SearchResults(V.CurrentDictionary()).size());
-    Label1->setText(searchStatusText(items, SearchStartTime.isValid() ? SearchStartTime.elapsed() : 0));
-}
-
-void TZorvalinAzeriDictionaries::stopWorkers() {
-    // A running worker is cancelled and waited for before anything it could touch is saved or
-    // freed; a cancelled index build removes its unfinished files as it stops.
-    endOfSearchTimer_->stop();
-    if (SearchForm) {
-        SearchForm->abort();
-        delete SearchForm;
-    }
-    if (IndexingForm) {
-        IndexingForm->abort();
-        delete IndexingForm;
-    }
-    SearchRunning = false;
+    V.SetListMode(lmSearchList);
+    FollowInputWord = false;
+    ComboBox1Change();
+    FollowInputWord = true;
+    aViewSearchList->setEnabled(true);
+    SpeedButton1Click(lmSearchList);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Game
 
+// Tools > Education game: opens the game on the list in force.
 void TZorvalinAzeriDictionaries::SpeedButton2Click() {
     if (!GameForm) return;
     if (V.ListRowCount() == 0) {
-        TGameForm::MessageBox(this, 307);
+        TGameForm::MessageBox(this, LangId::GameNoWords);
         return;
     }
     games_->Game.Dictionary = V.CurrentDictionary();
@@ -1121,5 +1075,5 @@ void TZorvalinAzeriDictionaries::servSearchInListExecute() {
 void TZorvalinAzeriDictionaries::servIdxSearchExecute() {
     const QString t = popupWordLine();
     TntEdit1->setText(t);
-    SearchInIndex(V.CurrentDictionary(), t);
+    searchFlow_->SearchInIndex(V.CurrentDictionary(), t);
 }

@@ -1,12 +1,9 @@
 #pragma once
 // The main window of the dictionary program: toolbars with the part buttons and the dictionary
 // chooser, the word list, the entry pane and the input box; the menus and their commands; the
-// lookup road; saving and restoring the window's state.
-#include "engine/idxbuild.h"
-
-#include <QElapsedTimer>
+// lookup road; saving and restoring the window's state. The full-text search and index builds
+// are TSearchFlow's (app/searchflow.h); the window shows what it sends.
 #include <QMainWindow>
-#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
@@ -15,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -22,7 +20,6 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
-class QTimer;
 class QToolButton;
 class TControlBar;
 class TDictChooser;
@@ -30,10 +27,9 @@ class TDrawGrid;
 class GameData;
 class TFrame1;
 class TFrame2;
-class TIndexingForm;
-class TSearchForm;
 class TGameForm;
 class TOptionsForm;
+class TSearchFlow;
 class TTitleForm;
 class THelpRouter;
 class TToolBar;
@@ -111,12 +107,6 @@ public:
     // ---- Full-text search and indexing ---------------------------------------------------------
     void SpeedButton9Click();
     void aToolsIdxSearchExecute();
-    void SearchInIndex(int Dict, const QString& Text);
-    bool CheckIndexFiles(int Dict);
-    void DoIndexing(int Dict);
-    void EndOfSearch(int Dict);
-    void EndOfIndexing();
-    bool IndexingRunning() const { return !IndexingForm.isNull(); }
 
     // ---- Game ----------------------------------------------------------------------------------
     void SpeedButton2Click();
@@ -135,16 +125,18 @@ public:
     std::vector<std::uint8_t> ChooserDictionaries;
     THelpRouter* HelpRouter1; // the help page of the interface language, and F1
     bool Destroyed = false;
-    // Full-text search: the query, whether it runs, the missing indexes.
-    QString SearchText;
-    bool SearchRunning = false;
-    std::vector<IndexingInternalRecord> PendingIndexJobs;
 
-    // Outside actions, replaceable by tests: starting a program, opening an address.
-    std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)> Launch;
-    std::function<bool(const QUrl& url)> OpenUrl;
-    // Shows the splash window at start; tests replace it, as it waits for its timer.
-    std::function<void(TTitleForm& splash)> ShowTitle;
+    // Outside actions, replaceable by tests and benchmarks: starting a program, opening an
+    // address, showing the splash window at start (it waits for its timer; null shows none).
+    using LaunchAction = std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)>;
+    using OpenUrlAction = std::function<bool(const QUrl& url)>;
+    using ShowTitleAction = std::function<void(TTitleForm& splash)>;
+    void SetLaunch(LaunchAction action) { Launch = std::move(action); }
+    void SetOpenUrl(OpenUrlAction action) { OpenUrl = std::move(action); }
+    void SetShowTitle(ShowTitleAction action) { ShowTitle = std::move(action); }
+    LaunchAction Launch;
+    OpenUrlAction OpenUrl;
+    ShowTitleAction ShowTitle;
 
     // ---- Components ----------------------------------------------------------------------------
     TOptionsForm* OptionsForm = nullptr;
@@ -216,19 +208,15 @@ private:
     int chooserIndex(int d) const;
     // The list file the user chooses to load or to save; empty when cancelled.
     QString chooseListFile(bool save);
-    void searchFinished();
-    void stopWorkers();
+    // A search's results in dictionary d: the chooser switches to it and the search-result list
+    // shows them.
+    void showSearchResults(int d);
     // The folder the list-file choosers start in: the last one used in this session.
     QString listFolder_;
-    // Retries the end of a search that finished while a modal window was open.
-    QTimer* endOfSearchTimer_;
 
-    // The dictionary and the start of the last search; the windows of a running search and of a
-    // running index build; the splash window.
-    int SearchDictionary = 0;
-    QElapsedTimer SearchStartTime;
-    QPointer<TSearchForm> SearchForm;
-    QPointer<TIndexingForm> IndexingForm;
+    // The full-text search and index builds (the object "SearchFlow", a child of the window).
+    TSearchFlow* searchFlow_;
+    // The splash window.
     TTitleForm* TitleForm = nullptr;
 
     std::unique_ptr<platform::WindowEndpoint> endpoint_;

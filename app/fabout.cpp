@@ -7,6 +7,7 @@
 #include "foundation/codepages.h"
 #include "foundation/langdata.h"
 #include "foundation/password.h"
+#include "langids.h"
 #include "platform/traits.h"
 
 #include <QApplication>
@@ -224,11 +225,13 @@ void TAboutBox::FormCreate() {
 
 void TAboutBox::LangRemake() {
     if (platform::PlatformTraits::isWin9x())
-        setWindowTitle(AnsiToWideCP(LangStringA(320), 0));
+        setWindowTitle(AnsiToWideCP(LangStringA(LangId::AboutCaption), 0));
     else
-        setWindowTitle(LangString(320));
+        setWindowTitle(LangString(LangId::AboutCaption));
+    const int texts[6] = {LangId::AboutTitle,        LangId::AboutVersion, LangId::AboutProject,
+                          LangId::AboutMakerHeading, LangId::AboutMaker,   LangId::AboutPlaceAndYear};
     for (int i = 0; i < 6; ++i)
-        labels_[size_t(i)]->setText(LangString(321 + i));
+        labels_[size_t(i)]->setText(LangString(texts[i]));
 }
 
 void TAboutBox::DrawAVText(const QByteArray& text) {

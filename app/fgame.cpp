@@ -7,6 +7,7 @@
 #include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
 #include "foundation/options.h"
+#include "langids.h"
 #include "platform/keyboard.h"
 #include "platform/services.h"
 #include "platform/system.h"
@@ -156,7 +157,7 @@ TGameForm::TGameForm(Vocabulary& vocabulary, GameData& data, QWidget* parent)
     // panel, or Tab, leaves what the player types in it (eventFilter sees to the rest). While no
     // word is asked the window is given the focus (ShowStopped) and its key preview starts the game.
     setFocusPolicy(Qt::NoFocus);
-    setProperty("HelpContext", 18);
+    setProperty("HelpContext", HelpContextId::GameWindow);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -255,16 +256,16 @@ TGameForm::~TGameForm() {
 void TGameForm::LangRemake() {
     ArticleView1->LeftMargin = 80;
     if (platform::PlatformTraits::isWin9x())
-        setWindowTitle(AnsiToWideCP(LangStringA(305), 0));
+        setWindowTitle(AnsiToWideCP(LangStringA(LangId::GameCaption), 0));
     else
-        setWindowTitle(LangString(305));
-    TntLabel1->setText(LangString(301));
+        setWindowTitle(LangString(LangId::GameCaption));
+    TntLabel1->setText(LangString(LangId::GamePressAnyKey));
     // F1 opens this page at the game's help context (THelpRouter).
     setProperty("HelpFile", HelpFileName(CurrentLang));
 }
 
 void TGameForm::MessageBox(QWidget* owner, int text) {
-    UserDialogs::current().showWarning(owner, LangString(305), LangString(text));
+    UserDialogs::current().showWarning(owner, LangString(LangId::GameCaption), LangString(text));
 }
 
 void TGameForm::Open(GameWordSource words) {
@@ -386,7 +387,7 @@ void TGameForm::ClearAnswer() {
 }
 
 void TGameForm::NoGame() {
-    MessageBox(this, 308);
+    MessageBox(this, LangId::GameNotPrepared);
     close();
 }
 

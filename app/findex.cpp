@@ -1,7 +1,9 @@
 #include "app/findex.h"
 
 #include "app/dialogs.h"
+#include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
+#include "langids.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -71,7 +73,7 @@ IndexGaugeInput IndexGauge::read(const TIndexingThread& thread) {
 }
 
 TIndexingForm::TIndexingForm(QWidget* owner, std::vector<IndexJobRequest> jobs)
-    : TProgressForm(owner, QStringLiteral("IndexingForm"), QSize(356, 64), 16, 1000, 17),
+    : TProgressForm(owner, QStringLiteral("IndexingForm"), QSize(356, 64), 16, 1000, HelpContextId::Indexing),
       thread_(std::make_unique<TIndexingThread>(std::move(jobs))), gauge_(thread_->jobCount()) {
     attachWorker(thread_.get());
     Gauge1->setTextVisible(false);
@@ -85,7 +87,7 @@ TIndexingForm::TIndexingForm(QWidget* owner, std::vector<IndexJobRequest> jobs)
 TIndexingForm::~TIndexingForm() = default;
 
 void TIndexingForm::FormCreate() {
-    TntLabel1->setText(LangString(302));
+    TntLabel1->setText(LangString(LangId::IndexingLabel));
     TntLabel1->adjustSize();
     startWorker();
 }
@@ -100,8 +102,7 @@ bool TIndexingForm::succeeded() const {
 
 void TIndexingForm::Timer1Timer() {
     int value = 0;
-    if (gauge_.tick(IndexGauge::read(*thread_), value))
-        Gauge1->setValue(value);
+    if (gauge_.tick(IndexGauge::read(*thread_), value)) Gauge1->setValue(value);
 }
 
 void TIndexingForm::closeEvent(QCloseEvent* event) {

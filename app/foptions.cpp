@@ -6,6 +6,7 @@
 #include "foundation/codepages.h"
 #include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
+#include "langids.h"
 #include "platform/traits.h"
 
 #include <QCheckBox>
@@ -32,7 +33,7 @@ std::vector<OptionsPartItem> OptionsPartItems(const Vocabulary& V) {
         const DictionaryTablesPtr tables = V.Tables(r);
         if (tables->PartHeaders.empty()) continue;
         const DictionaryDescriptor& descriptor = V.Dictionaries[size_t(r)];
-        QString group = LangString(220 + r);
+        QString group = LangString(LangId::DictionaryNameBase + r);
         if (group.isEmpty()) group = DecodeText(CyrToLatin(descriptor.captionText()) + ' ', 1254);
         for (const SubVoclHeader& header : tables->PartHeaders) {
             const int id = header.PartId();
@@ -153,7 +154,7 @@ TOptionsForm::TOptionsForm(const Vocabulary& vocabulary, QWidget* owner) : QDial
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(410, 282);
-    setProperty("HelpContext", 19);
+    setProperty("HelpContext", HelpContextId::Options);
 
     TntPageControl1 = new QTabWidget(this);
     TntPageControl1->setObjectName(QStringLiteral("TntPageControl1"));
@@ -192,7 +193,7 @@ TOptionsForm::TOptionsForm(const Vocabulary& vocabulary, QWidget* owner) : QDial
     TntCheckListBox1 = new QListWidget(TntTabSheet2);
     TntCheckListBox1->setObjectName(QStringLiteral("TntCheckListBox1"));
     TntCheckListBox1->setGeometry(3, 3, 387, 198);
-    TntCheckListBox1->setProperty("HelpContext", 22);
+    TntCheckListBox1->setProperty("HelpContext", HelpContextId::DictionaryParts);
     auto* checkStyle = new PartCheckStyle;
     checkStyle->setParent(TntCheckListBox1);
     TntCheckListBox1->setStyle(checkStyle);
@@ -226,18 +227,18 @@ void TOptionsForm::FormCreate() {
 
 void TOptionsForm::LangRemake() {
     if (platform::PlatformTraits::isWin9x())
-        setWindowTitle(AnsiToWideCP(LangStringA(306), 0));
+        setWindowTitle(AnsiToWideCP(LangStringA(LangId::OptionsCaption), 0));
     else
-        setWindowTitle(LangString(306));
-    TntPageControl1->setTabText(0, LangString(401));
-    TntPageControl1->setTabText(1, LangString(402));
-    TntButton1->setText(LangString(409));
-    TntButton2->setText(LangString(410));
-    TntLabel1->setText(LangString(411));
-    TntCheckBox1->setText(LangString(412));
-    TntCheckBox2->setText(LangString(413));
-    TntCheckBox3->setText(LangString(414));
-    TntCheckBox4->setText(LangString(415));
+        setWindowTitle(LangString(LangId::OptionsCaption));
+    TntPageControl1->setTabText(0, LangString(LangId::OptionsGeneralPage));
+    TntPageControl1->setTabText(1, LangString(LangId::OptionsDictionariesPage));
+    TntButton1->setText(LangString(LangId::OptionsOk));
+    TntButton2->setText(LangString(LangId::OptionsCancel));
+    TntLabel1->setText(LangString(LangId::OptionsLanguageLabel));
+    TntCheckBox1->setText(LangString(LangId::OptionsSaveState));
+    TntCheckBox2->setText(LangString(LangId::OptionsSavePlace));
+    TntCheckBox3->setText(LangString(LangId::OptionsSwitchLayout));
+    TntCheckBox4->setText(LangString(LangId::OptionsTrayIcon));
     // F1 opens this page at the focused control's help context (THelpRouter).
     setProperty("HelpFile", HelpFileName(CurrentLang));
 }

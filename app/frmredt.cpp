@@ -3,7 +3,9 @@
 #include "app/icons.h"
 #include "articleview/ArticleView.h"
 #include "engine/vocldata.h"
+#include "foundation/helpfiles.h"
 #include "foundation/password.h"
+#include "langids.h"
 #include "platform/traits.h"
 
 #include <QEvent>
@@ -83,7 +85,7 @@ TFrame2::TFrame2(Vocabulary& vocabulary, QWidget* parent) : QFrame(parent), V(vo
     ArticleView1->Delimiters = QStringLiteral(" .;,:(){}\"");
     ArticleView1->AllowSelection = true;
     ArticleView1->SingleClick = false;
-    ArticleView1->setProperty("HelpContext", 7);
+    ArticleView1->setProperty("HelpContext", HelpContextId::EntryPane);
     ArticleView1->OnAVRightClick = [this](TArticleView*, const QString& word, int, int x, int y) {
         ArticleView1AVRightClick(word, x, y);
     };
@@ -98,21 +100,22 @@ TFrame2::TFrame2(Vocabulary& vocabulary, QWidget* parent) : QFrame(parent), V(vo
     word1 = addItem(TntPopupMenu1, QStringLiteral("word1"), 0, QStringLiteral("word"));
     N3 = TntPopupMenu1->addSeparator();
     N3->setObjectName(QStringLiteral("N3"));
-    TntMenuItem3 =
-        addItem(TntPopupMenu1, QStringLiteral("TntMenuItem3"), 201, QStringLiteral("Copy To Clipboard"));
-    TntMenuItem4 =
-        addItem(TntPopupMenu1, QStringLiteral("TntMenuItem4"), 202, QStringLiteral("Search word in list"));
-    TntMenuItem5 = addItem(TntPopupMenu1, QStringLiteral("TntMenuItem5"), 203,
+    TntMenuItem3 = addItem(TntPopupMenu1, QStringLiteral("TntMenuItem3"), LangId::WordMenuCopy,
+                           QStringLiteral("Copy To Clipboard"));
+    TntMenuItem4 = addItem(TntPopupMenu1, QStringLiteral("TntMenuItem4"), LangId::WordMenuFindInList,
+                           QStringLiteral("Search word in list"));
+    TntMenuItem5 = addItem(TntPopupMenu1, QStringLiteral("TntMenuItem5"), LangId::WordMenuSearch,
                            QStringLiteral("Search word in dictionaries"));
 
     TntPopupMenu2 = new QMenu(this);
     TntPopupMenu2->setObjectName(QStringLiteral("TntPopupMenu2"));
-    TntMenuItem1 =
-        addItem(TntPopupMenu2, QStringLiteral("TntMenuItem1"), 211, QStringLiteral("Copy To Clipboard"));
-    TntMenuItem2 = addItem(TntPopupMenu2, QStringLiteral("TntMenuItem2"), 212,
+    TntMenuItem1 = addItem(TntPopupMenu2, QStringLiteral("TntMenuItem1"), LangId::SelectionMenuCopy,
+                           QStringLiteral("Copy To Clipboard"));
+    TntMenuItem2 = addItem(TntPopupMenu2, QStringLiteral("TntMenuItem2"), LangId::SelectionMenuFindInList,
                            QStringLiteral("Search first word in list"));
-    Searchwordindictionaries1 = addItem(TntPopupMenu2, QStringLiteral("Searchwordindictionaries1"), 213,
-                                        QStringLiteral("Search word in dictionaries"));
+    Searchwordindictionaries1 =
+        addItem(TntPopupMenu2, QStringLiteral("Searchwordindictionaries1"), LangId::SelectionMenuSearch,
+                QStringLiteral("Search word in dictionaries"));
 
     PopupAt = [](QMenu* menu, const QPoint& at) { menu->popup(at); };
 }

@@ -1,7 +1,9 @@
 #include "app/fsearch.h"
 
 #include "app/src_thrd.h"
+#include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
+#include "langids.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -30,7 +32,8 @@ QString searchStatusText(int items, std::int64_t elapsedMs) {
 }
 
 TSearchForm::TSearchForm(QWidget* owner, SearchRequest request)
-    : TProgressForm(owner, QStringLiteral("SearchForm"), QSize(354, 65), 15, 10000, 16),
+    : TProgressForm(owner, QStringLiteral("SearchForm"), QSize(354, 65), 15, 10000,
+                    HelpContextId::FullTextSearch),
       thread_(std::make_unique<TSearchThread>(std::move(request))) {
     attachWorker(thread_.get());
     Gauge1->setRange(0, GaugeMax);
@@ -44,7 +47,7 @@ TSearchForm::TSearchForm(QWidget* owner, SearchRequest request)
 TSearchForm::~TSearchForm() = default;
 
 void TSearchForm::FormCreate() {
-    TntLabel1->setText(LangString(304));
+    TntLabel1->setText(LangString(LangId::FullTextSearch));
     TntLabel1->adjustSize();
     startWorker();
 }

@@ -5,6 +5,7 @@
 #include "foundation/langdata.h"
 #include "foundation/options.h"
 #include "foundation/startup.h"
+#include "langids.h"
 
 #include <QStringList>
 
@@ -25,7 +26,7 @@ QString section(int heading, const QStringList& lines, int consequence) {
 } // namespace
 
 QString ListNotSavedText(const QString& path, const QString& reason) {
-    return LangString(161) + QStringLiteral("\n\n") + failureLines(path, reason);
+    return LangString(LangId::ListNotSaved) + QStringLiteral("\n\n") + failureLines(path, reason);
 }
 
 bool SaveUserDataBeforeClose(Vocabulary& v, QWidget* owner) {
@@ -33,7 +34,7 @@ bool SaveUserDataBeforeClose(Vocabulary& v, QWidget* owner) {
         const std::vector<Vocabulary::NotepadFailure> failures = v.SaveUserLists();
         QStringList lists;
         for (const Vocabulary::NotepadFailure& f : failures)
-            lists << failureLines(f.Path, f.Reason, LangString(220 + f.Dictionary));
+            lists << failureLines(f.Path, f.Reason, LangString(LangId::DictionaryNameBase + f.Dictionary));
         QStringList settings;
         if (!SaveSettings()) {
             const SettingsFailure f = LastSettingsFailure();
@@ -45,10 +46,11 @@ bool SaveUserDataBeforeClose(Vocabulary& v, QWidget* owner) {
         if ((lists.isEmpty() && settings.isEmpty()) || QuitRequested()) return true;
 
         QStringList sections;
-        if (!lists.isEmpty()) sections << section(161, lists, 162);
-        if (!settings.isEmpty()) sections << section(166, settings, 167);
+        if (!lists.isEmpty()) sections << section(LangId::ListNotSaved, lists, LangId::ListsLostAtClose);
+        if (!settings.isEmpty())
+            sections << section(LangId::SettingsNotSaved, settings, LangId::SettingsLostAtClose);
         const QMessageBox::StandardButton answer = UserDialogs::current().askRetryDiscardCancel(
-            owner, LangString(3), sections.join(QStringLiteral("\n\n")));
+            owner, LangString(LangId::MainWindowCaption), sections.join(QStringLiteral("\n\n")));
         // A quit signal that comes while the question is shown ends it unanswered: the close goes on.
         if (QuitRequested()) return true;
         if (answer == QMessageBox::Retry) continue;

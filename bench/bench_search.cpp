@@ -11,6 +11,7 @@
 #include "app/frmlist.h"
 #include "app/frmredt.h"
 #include "app/idx_thrd.h"
+#include "app/searchflow.h"
 #include "app/tntedit.h"
 #include "articleview/ArticleView.h"
 #include "bench/benchwindow.h"
@@ -178,13 +179,14 @@ struct Latency {
 Latency timeSearch(TZorvalinAzeriDictionaries& w, Vocabulary& v, const QString& text, int runs) {
     std::vector<double> times;
     Latency l;
+    TSearchFlow& flow = *w.findChild<TSearchFlow*>(QStringLiteral("SearchFlow"));
     for (int run = 0; run <= runs; ++run) {
         w.SpeedButton1Click(lmFull);
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        w.SearchInIndex(1, text);
-        while (w.SearchRunning)
+        flow.SearchInIndex(1, text);
+        while (flow.SearchRunning())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         w.Grid()->viewport()->repaint();
         w.Frame21->ArticleView1->viewport()->repaint();

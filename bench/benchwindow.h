@@ -24,6 +24,6 @@ inline void resetSettings(const QString& folder, int dictionary) {
 // Before FormCreate: the window starts no program, and shows no splash window, which stays up for
 // a set time by design; what is timed is the work.
 inline void quietWindow(TZorvalinAzeriDictionaries& w) {
-    w.Launch = [](const QString&, const QStringList&, const QString&) { return false; };
-    w.ShowTitle = nullptr;
+    w.SetLaunch([](const QString&, const QStringList&, const QString&) { return false; });
+    w.SetShowTitle(nullptr);
 }

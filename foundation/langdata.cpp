@@ -163,7 +163,7 @@ void EnumLanguages() {
         if (localeCodePage != 0 && localeCodePage != codePage && codePage != 1250) continue;
         const QString name = LangNames[size_t(i)];
         if (LoadLanguageFile(SystemOptions.MainSystemDir + name + QLatin1String(".int")))
-            LangList.append({name + QLatin1String(".inf"), std::uint8_t(i), LangString(1)});
+            LangList.append({name + QLatin1String(".inf"), std::uint8_t(i), LangString(LangOwnNameId)});
     }
 }
 

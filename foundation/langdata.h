@@ -41,6 +41,10 @@ struct LangFileHeader {
 // The signature text of a language file, after its length byte.
 inline constexpr char LangFileSignature[] = "ZRVKLANGFACE";
 inline constexpr int LangMaxStringId = LangFileHeader::EntryCount - 1;
+// String 1 of every language file: the language's own name, listed by the options dialog. It is
+// LangId::LanguageName of the names the data writer generates (langids.h), which the foundation
+// cannot include: the data writer is built on the foundation.
+inline constexpr std::int32_t LangOwnNameId = 1;
 
 // One offered interface language (for the options dialog).
 struct UpperInterfaceDatasHeader {

@@ -4,6 +4,7 @@
 #include "foundation/langmenus.h"
 #include "foundation/options.h"
 #include "foundation/programicon.h"
+#include "langids.h"
 #include "platform/instance.h"
 #include "platform/launch.h"
 #include "platform/registry.h"
@@ -36,11 +37,11 @@ TAgentMainForm::TAgentMainForm(QWidget* parent) : QWidget(parent) {
         a->setProperty("Tag", tag);
         return a;
     };
-    Zorvalin1 = item("Zorvalin1", "Zorvalin", 2);
+    Zorvalin1 = item("Zorvalin1", "Zorvalin", LangId::TrayTitle);
     N1 = TntPopupMenu1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
-    Open1 = item("Open1", "Open", 10);
-    Exit1 = item("Exit1", "Exit", 11);
+    Open1 = item("Open1", "Open", LangId::TrayOpen);
+    Exit1 = item("Exit1", "Exit", LangId::TrayExit);
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(); });
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
     // The menu is shown by the platform (at a right click, or by the host of an exported menu);

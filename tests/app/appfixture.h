@@ -15,6 +15,8 @@
 #include "tests/support/articledump.h"
 #include "tests/support/programfolder.h"
 
+#include <QAction>
+#include <QList>
 #include <QMap>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -148,15 +150,15 @@ struct App {
         V = std::make_unique<Vocabulary>(folder.dir());
         V->StartUp();
         W = std::make_unique<TZorvalinAzeriDictionaries>(*V);
-        W->Launch = [this](const QString& file, const QStringList& args, const QString& dir) {
+        W->SetLaunch([this](const QString& file, const QStringList& args, const QString& dir) {
             launched << file + QLatin1Char('|') + args.join(QLatin1Char(' ')) + QLatin1Char('|') + dir;
             return true;
-        };
-        W->OpenUrl = [this](const QUrl& url) {
+        });
+        W->SetOpenUrl([this](const QUrl& url) {
             launched << QStringLiteral("url|") + url.toString();
             return true;
-        };
-        W->ShowTitle = [this](TTitleForm&) { ++splashes; };
+        });
+        W->SetShowTitle([this](TTitleForm&) { ++splashes; });
         W->FormCreate(closeFlag);
         W->show();
         W->activateWindow();
@@ -167,6 +169,29 @@ struct App {
         if (W) W->FormDestroy();
         W.reset();
         if (V) V->ShutDown();
+    }
+    // The window's one descendant of type T named `name` (widgets, actions, menus, the search
+    // flow); a failure of the test and null when there is none or more than one.
+    template <class T = QObject>
+    T* child(const QString& name) const {
+        const QList<T*> found = W->findChildren<T*>(name);
+        if (found.size() != 1) {
+            ADD_FAILURE() << found.size() << " objects named " << name.toStdString() << " of the type asked";
+            return nullptr;
+        }
+        return found.front();
+    }
+    // Triggers the window's action `name` as a menu choice or a shortcut would: it must exist and
+    // be enabled (else a failure of the test, and false).
+    bool act(const QString& name) {
+        QAction* action = child<QAction>(name);
+        if (!action) return false;
+        if (!action->isEnabled()) {
+            ADD_FAILURE() << "action " << name.toStdString() << " is disabled";
+            return false;
+        }
+        action->trigger();
+        return true;
     }
     TDrawGrid* grid() const { return W->Grid(); }
     // The headword of the current row, as drawn.

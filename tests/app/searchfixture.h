@@ -6,6 +6,7 @@
 
 #include "app/dialogs.h"
 #include "app/idx_thrd.h"
+#include "app/searchflow.h"
 #include "platform/fakes.h"
 #include "tests/support/testsupport.h"
 
@@ -164,6 +165,13 @@ inline void fireTimer(QObject* owner, const char* name) {
     QMetaObject::invokeMethod(timer, "timeout");
 }
 
+// The main window's search and indexing flow, found by its object name.
+inline TSearchFlow& searchFlow(App& app) {
+    auto* flow = app.W->findChild<TSearchFlow*>(QStringLiteral("SearchFlow"));
+    EXPECT_NE(flow, nullptr);
+    return *flow;
+}
+
 // The main window's fixture with scripted dialogs and the search's helpers.
 class MainWindowTest : public WindowTest {
 protected:
@@ -174,14 +182,14 @@ protected:
     // Builds the missing indexes of `d` through the window (the question answered Yes).
     void buildIndexes(App& app, int d) {
         dialogs.answers.push_back(QMessageBox::Yes);
-        app.W->SearchInIndex(d, QStringLiteral("x"));
-        ASSERT_TRUE(app.W->IndexingRunning());
-        ASSERT_TRUE(waitUntil([&] { return !app.W->IndexingRunning(); }));
+        searchFlow(app).SearchInIndex(d, QStringLiteral("x"));
+        ASSERT_TRUE(searchFlow(app).IndexingRunning());
+        ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).IndexingRunning(); }));
     }
     // A search through the window, to its end.
     void search(App& app, const QString& text) {
-        app.W->SearchInIndex(app.V->CurrentDictionary(), text);
-        ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+        searchFlow(app).SearchInIndex(app.V->CurrentDictionary(), text);
+        ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     }
 
     ScriptedDialogs dialogs;

@@ -9,6 +9,7 @@
 #include "app/tntedit.h"
 #include "articleview/WClipbrd.h"
 #include "foundation/codepages.h"
+#include "langids.h"
 #include "platform/keyboard.h"
 #include "platform/traits.h"
 #include "tests/support/testsupport.h"
@@ -702,7 +703,7 @@ TEST_F(Window, ChoosingADictionaryActivatesItsKeyboardLayout) {
         EXPECT_EQ(keyboard.ids, c.expected);
         if (c.win9x) {
             // The caption comes from the 8-bit string in the system code page.
-            EXPECT_EQ(app.W->windowTitle(), AnsiToWideCP(LangStringA(3), 0));
+            EXPECT_EQ(app.W->windowTitle(), AnsiToWideCP(LangStringA(LangId::MainWindowCaption), 0));
             EXPECT_FALSE(app.W->Frame21->TntPopupMenu1->actions().contains(app.W->Frame21->word1));
             EXPECT_EQ(app.W->Frame21->TntPopupMenu1->actions().size(), 3);
         }

@@ -6,6 +6,7 @@
 
 #include "app/findex.h"
 #include "app/fsearch.h"
+#include "langids.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -25,7 +26,8 @@ using Search = MainWindowTest;
 
 TEST_F(Search, TheIndexCheckAsksOnlyForMissingFilesAndLoadsTheDictionaryFirst) {
     App app(folder);
-    const QString question = LangString(304) + QLatin1Char('|') + LangString(303);
+    const QString question =
+        LangString(LangId::FullTextSearch) + QLatin1Char('|') + LangString(LangId::IndexMissingQuestion);
     struct Case {
         const char* name;
         QStringList present;
@@ -47,20 +49,20 @@ TEST_F(Search, TheIndexCheckAsksOnlyForMissingFilesAndLoadsTheDictionaryFirst) {
         for (const QString& f : c.present)
             folder.writeFile(QStringLiteral("DICT/INDEX/") + f, {});
         dialogs.questions.clear();
-        EXPECT_EQ(app.W->CheckIndexFiles(2), c.result);
+        EXPECT_EQ(searchFlow(app).CheckIndexFiles(2), c.result);
         EXPECT_EQ(dialogs.questions, c.asked ? QStringList{question} : QStringList{});
-        EXPECT_FALSE(app.W->IndexingRunning()); // the question was answered Cancel
+        EXPECT_FALSE(searchFlow(app).IndexingRunning()); // the question was answered Cancel
     }
     // A dictionary that is not installed has nothing to index and nothing to search.
     dialogs.questions.clear();
-    EXPECT_FALSE(app.W->CheckIndexFiles(1));
+    EXPECT_FALSE(searchFlow(app).CheckIndexFiles(1));
     EXPECT_TRUE(dialogs.questions.isEmpty());
 
     // A dictionary whose entries are not loaded is loaded first.
     app.V->Dictionaries[9].Loaded = 0;
-    EXPECT_FALSE(app.W->CheckIndexFiles(9));
+    EXPECT_FALSE(searchFlow(app).CheckIndexFiles(9));
     EXPECT_EQ(app.V->Dictionaries[9].Loaded, 1);
-    EXPECT_EQ(app.W->PendingIndexJobs.size(), 1u);
+    EXPECT_EQ(searchFlow(app).PendingIndexJobs().size(), 1u);
 }
 
 TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearching) {
@@ -73,8 +75,8 @@ TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearc
     for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Cancel}) {
         dialogs.answers = {answer};
         app.W->SpeedButtons[6]->click();
-        EXPECT_FALSE(app.W->IndexingRunning());
-        EXPECT_FALSE(app.W->SearchRunning);
+        EXPECT_FALSE(searchFlow(app).IndexingRunning());
+        EXPECT_FALSE(searchFlow(app).SearchRunning());
         EXPECT_TRUE(indexFiles().isEmpty());
     }
     EXPECT_EQ(dialogs.questions.size(), 3);
@@ -87,11 +89,11 @@ TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearc
     const QDateTime part0 = QFileInfo(folder.path(QStringLiteral("DICT/INDEX/vcl_ae000.ID3"))).lastModified();
     dialogs.answers = {QMessageBox::Yes};
     app.W->aToolsIdxSearch->trigger();
-    ASSERT_TRUE(app.W->IndexingRunning());
+    ASSERT_TRUE(searchFlow(app).IndexingRunning());
     auto* form = app.W->findChild<TIndexingForm*>(QStringLiteral("IndexingForm"));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->findChild<QProgressBar*>(QStringLiteral("Gauge1"))->maximum(), 300);
-    ASSERT_TRUE(waitUntil([&] { return !app.W->IndexingRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).IndexingRunning(); }));
     EXPECT_EQ(indexFiles().size(), 6);
     EXPECT_TRUE(dialogs.messages.isEmpty()); // built: nothing to tell
     EXPECT_EQ(QFileInfo(folder.path(QStringLiteral("DICT/INDEX/vcl_ae000.ID3"))).lastModified(), part0);
@@ -99,7 +101,7 @@ TEST_F(Search, NoOrCancelChangesNothingAndYesBuildsOnlyWhatIsMissingWithoutSearc
     EXPECT_EQ(app.V->ListMode(), lmFull);
     EXPECT_FALSE(app.W->aViewSearchList->isEnabled());
     QTest::keyClick(app.W->TntEdit1, Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(app.V->ListMode(), lmSearchList);
     EXPECT_EQ(dialogs.questions.size(), 5);
 }
@@ -109,7 +111,7 @@ TEST_F(Search, ATwoWordSearchShowsTheResultListWithTheHitsHighlighted) {
     buildIndexes(app, 2);
     app.type(QStringLiteral("alma apple"));
     app.W->SpeedButtons[6]->click();
-    ASSERT_TRUE(app.W->SearchRunning);
+    ASSERT_TRUE(searchFlow(app).SearchRunning());
     EXPECT_FALSE(app.W->SpeedButtons[6]->isEnabled());
     EXPECT_FALSE(app.W->aToolsIdxSearch->isEnabled());
     auto* form = app.W->findChild<TSearchForm*>(QStringLiteral("SearchForm"));
@@ -117,10 +119,10 @@ TEST_F(Search, ATwoWordSearchShowsTheResultListWithTheHitsHighlighted) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->isWindow());
     // A second search while one runs is refused.
-    app.W->SearchInIndex(2, QStringLiteral("tea"));
-    EXPECT_EQ(app.W->SearchText, QStringLiteral("alma apple"));
+    searchFlow(app).SearchInIndex(2, QStringLiteral("tea"));
+    EXPECT_EQ(searchFlow(app).SearchText(), QStringLiteral("alma apple"));
     fireTimer(form, "Timer1");
-    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
 
     EXPECT_EQ(app.V->ListMode(), lmSearchList);
     EXPECT_TRUE(app.W->aViewSearchList->isChecked());
@@ -151,13 +153,13 @@ TEST_F(Search, TheEntryPanesSearchItemSearchesTheFirstLineOfTheWord) {
     PopupWord = QStringLiteral("honey\r\nwater");
     app.W->Frame21->TntMenuItem5->trigger();
     EXPECT_EQ(app.W->TntEdit1->text(), QStringLiteral("honey"));
-    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(rows(app), QStringList{"bal"});
     EXPECT_EQ(app.article(), Lines({"¶ a10 \"bal\"", "¶ a1 * L10/F0 \"honey\""}));
 
     PopupWord = QStringLiteral("house");
     app.W->Frame21->Searchwordindictionaries1->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(rows(app), QStringList{"ev"});
 }
 
@@ -170,11 +172,11 @@ TEST_F(Search, ACancelledSearchKeepsThePreviousResultsMarksAndList) {
     const SearchResultsArray before = app.V->SearchResults(2);
 
     // Cancelled before the worker could start.
-    app.W->SearchInIndex(2, QStringLiteral("tea"));
+    searchFlow(app).SearchInIndex(2, QStringLiteral("tea"));
     auto* form = app.W->findChild<TSearchForm*>(QStringLiteral("SearchForm"));
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->close());
-    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(app.V->ListMode(), lmFull);
     EXPECT_EQ(app.V->SearchResults(2).size(), before.size());
     EXPECT_TRUE(app.W->aViewFull->isChecked());
@@ -182,12 +184,12 @@ TEST_F(Search, ACancelledSearchKeepsThePreviousResultsMarksAndList) {
     // Cancelled with Esc, whether the worker is still searching or already done: the window
     // only closes when the worker has ended, and nothing of the run is shown. (A worker held up
     // inside the search is cancelled in test_fsearch.)
-    app.W->SearchInIndex(2, QStringLiteral("water"));
+    searchFlow(app).SearchInIndex(2, QStringLiteral("water"));
     form = app.W->findChild<TSearchForm*>(QStringLiteral("SearchForm"));
     ASSERT_NE(form, nullptr);
     QTest::keyClick(form, Qt::Key_Escape);
     EXPECT_TRUE(form->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(app.V->ListMode(), lmFull);
     app.W->aViewSearchList->trigger();
     EXPECT_EQ(rows(app), QStringList{"alma"});
@@ -200,18 +202,18 @@ TEST_F(Search, TheEndOfASearchWaitsForAModalWindowToClose) {
     modal.setWindowModality(Qt::ApplicationModal);
     modal.open();
     ASSERT_EQ(QApplication::activeModalWidget(), &modal);
-    app.W->SearchInIndex(2, QStringLiteral("apple"));
+    searchFlow(app).SearchInIndex(2, QStringLiteral("apple"));
     auto* form = app.W->findChild<TSearchForm*>(QStringLiteral("SearchForm"));
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(waitUntil([&] { return form->SearchFinished(); }));
     fireTimer(app.W.get(), "EndOfSearchTimer");
-    EXPECT_TRUE(app.W->SearchRunning);
+    EXPECT_TRUE(searchFlow(app).SearchRunning());
     EXPECT_EQ(app.V->ListMode(), lmFull);
     EXPECT_EQ(rows(app).size(), 10);
 
     modal.close();
     fireTimer(app.W.get(), "EndOfSearchTimer");
-    EXPECT_FALSE(app.W->SearchRunning);
+    EXPECT_FALSE(searchFlow(app).SearchRunning());
     EXPECT_EQ(app.V->ListMode(), lmSearchList);
     EXPECT_EQ(rows(app), QStringList{"alma"});
 }
@@ -219,9 +221,9 @@ TEST_F(Search, TheEndOfASearchWaitsForAModalWindowToClose) {
 TEST_F(Search, AResultInAnotherDictionarySwitchesTheChooserToIt) {
     App app(folder);
     buildIndexes(app, 9);
-    app.W->SearchInIndex(9, QStringLiteral("kniga"));
+    searchFlow(app).SearchInIndex(9, QStringLiteral("kniga"));
     ASSERT_EQ(app.V->CurrentDictionary(), 2);
-    ASSERT_TRUE(waitUntil([&] { return !app.W->SearchRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).SearchRunning(); }));
     EXPECT_EQ(app.V->CurrentDictionary(), 9);
     EXPECT_EQ(app.W->DictGroupsCB->currentIndex(), 1);
     EXPECT_EQ(rows(app), QStringList{"book"});
@@ -271,7 +273,7 @@ TEST_F(Search, AFailedBuildSaysSoLeavesNoFileAndTheNextSearchAsksAgain) {
     EXPECT_TRUE(app.W->findChildren<TIndexingForm*>().isEmpty() ||
                 waitUntil([&] { return app.W->findChildren<TIndexingForm*>().isEmpty(); }));
     dialogs.questions.clear();
-    app.W->SearchInIndex(2, QStringLiteral("apple"));
+    searchFlow(app).SearchInIndex(2, QStringLiteral("apple"));
     EXPECT_EQ(dialogs.questions.size(), 1);
 }
 
@@ -281,7 +283,7 @@ TEST_F(Search, ABuildThatEndsUnderTheWaitMessageFreesItsWindowOnlyAfterIt) {
     // message still runs its own event loop, which delivers the end and deferred deletions.
     Gate gate(folder.path(QStringLiteral("DICT/vcl_ae000.wbf")));
     dialogs.answers = {QMessageBox::Yes};
-    app.W->SearchInIndex(2, QStringLiteral("x"));
+    searchFlow(app).SearchInIndex(2, QStringLiteral("x"));
     QPointer<TIndexingForm> form = app.W->findChild<TIndexingForm*>(QStringLiteral("IndexingForm"));
     ASSERT_TRUE(form);
     bool built = false, formKept = false, stillRunning = false;
@@ -290,14 +292,14 @@ TEST_F(Search, ABuildThatEndsUnderTheWaitMessageFreesItsWindowOnlyAfterIt) {
         built = waitUntil([&] { return indexFiles().size() == 6; });
         QTest::qWait(20);
         formKept = !form.isNull();
-        stillRunning = app.W->IndexingRunning();
+        stillRunning = searchFlow(app).IndexingRunning();
     };
     EXPECT_FALSE(form->close());
     EXPECT_EQ(dialogs.messages.size(), 1);
     ASSERT_TRUE(built);
     EXPECT_TRUE(formKept);
     EXPECT_TRUE(stillRunning);
-    ASSERT_TRUE(waitUntil([&] { return !app.W->IndexingRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).IndexingRunning(); }));
     EXPECT_TRUE(waitUntil([&] { return form.isNull(); }));
 }
 
@@ -322,8 +324,8 @@ TEST_F(Search, ClosingTheMainWindowStopsABuildAndASearchCleanly) {
         // cancels it and waits for it.
         Gate gate(folder.path(QStringLiteral("DICT/vcl_ae000.wbf")));
         dialogs.answers = {QMessageBox::Yes};
-        app.W->SearchInIndex(2, QStringLiteral("x"));
-        ASSERT_TRUE(app.W->IndexingRunning());
+        searchFlow(app).SearchInIndex(2, QStringLiteral("x"));
+        ASSERT_TRUE(searchFlow(app).IndexingRunning());
         std::atomic<bool> destroying{false}, destroyed{false};
         std::thread opener([&] {
             while (!destroying && !destroyed)
@@ -335,7 +337,7 @@ TEST_F(Search, ClosingTheMainWindowStopsABuildAndASearchCleanly) {
         app.W->FormDestroy();
         destroyed = true;
         opener.join();
-        EXPECT_FALSE(app.W->IndexingRunning());
+        EXPECT_FALSE(searchFlow(app).IndexingRunning());
     }
     EXPECT_TRUE(halfWritten(indexFiles()).isEmpty()) << indexFiles().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"))));
@@ -346,11 +348,11 @@ TEST_F(Search, ClosingTheMainWindowStopsABuildAndASearchCleanly) {
     {
         App app(folder);
         buildIndexes(app, 2);
-        app.W->SearchInIndex(2, QStringLiteral("water"));
-        ASSERT_TRUE(app.W->SearchRunning);
+        searchFlow(app).SearchInIndex(2, QStringLiteral("water"));
+        ASSERT_TRUE(searchFlow(app).SearchRunning());
         app.W->close();
         app.W->FormDestroy();
-        EXPECT_FALSE(app.W->SearchRunning);
+        EXPECT_FALSE(searchFlow(app).SearchRunning());
         EXPECT_EQ(app.V->ListMode(), lmFull);
     }
 }

@@ -3,6 +3,7 @@
 #include "searchfixture.h"
 
 #include "app/findex.h"
+#include "langids.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -295,7 +296,8 @@ TEST_F(Indexing, TheWindowRefusesToCloseUntilItsJobsAreDoneAndEscAsksToo) {
         QSignalSpy done(form, &TIndexingForm::done);
         form->FormCreate();
         EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("TntLabel1"))->text(), LangString(302));
+        EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("TntLabel1"))->text(),
+                  LangString(LangId::IndexingLabel));
         EXPECT_EQ(form->findChild<QProgressBar*>(QStringLiteral("Gauge1"))->maximum(), 600);
         EXPECT_TRUE(form->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
 

@@ -6,6 +6,7 @@
 #include "searchfixture.h"
 
 #include "app/foptions.h"
+#include "langids.h"
 #include "platform/registry.h"
 #include "platform/services.h"
 #include "tests/support/modal.h"
@@ -292,8 +293,9 @@ TEST_F(Options, TheLanguageChangesOnlyWhenItsFileLoadsButTheChoiceIsStored) {
         apply.Apply(copy, {});
         EXPECT_EQ(CurrentLang, c.currentAfter);
         EXPECT_EQ(r.calls.contains(QStringLiteral("langremake")), c.remade);
-        EXPECT_EQ(LangString(3), c.currentAfter == 0 ? QStringLiteral("Zorvalin lüğəti")
-                                                     : QStringLiteral("Zorvalin dictionary"));
+        EXPECT_EQ(LangString(LangId::MainWindowCaption), c.currentAfter == 0
+                                                             ? QStringLiteral("Zorvalin lüğəti")
+                                                             : QStringLiteral("Zorvalin dictionary"));
         EXPECT_EQ(SystemOptions.InterfaceLang, c.chosen);
         EXPECT_EQ(fakes_.registry.get(platform::RegRoot::CurrentUser, QLatin1String(SettingsKeyPath),
                                       QStringLiteral("InterfaceLang")),
@@ -733,7 +735,7 @@ TEST_F(OptionsCommand, OkWhoseSettingsCannotBeStoredSaysSoAndTheyHoldForTheSessi
                });
     EXPECT_FALSE(SystemOptions.AutoSavePos);
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_EQ(dialogs.messages[0], LangString(164));
+    EXPECT_EQ(dialogs.messages[0], LangString(LangId::OptionsNotStored));
 
     // Stored: nothing to tell.
     fakes_.registry.failWrites = false;

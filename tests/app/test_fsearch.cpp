@@ -4,6 +4,7 @@
 
 #include "app/fsearch.h"
 #include "app/src_thrd.h"
+#include "langids.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -132,7 +133,8 @@ TEST_F(Searching, TheWindowShowsTheWorkersProgressOnlyAtItsTimer) {
     auto* form = new TSearchForm(&owner, buildSearchRequest(*V, 2, QStringLiteral("apple")));
     QSignalSpy done(form, &TSearchForm::done);
     form->FormCreate();
-    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("TntLabel1"))->text(), LangString(304));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("TntLabel1"))->text(),
+              LangString(LangId::FullTextSearch));
     auto* gauge = form->findChild<QProgressBar*>(QStringLiteral("Gauge1"));
     EXPECT_EQ(gauge->maximum(), 1000);
     EXPECT_TRUE(gauge->isTextVisible());

@@ -1,6 +1,7 @@
 // zdata: compiles the plain-text sources of data/ into the programs' binary files.
 #include "tools/zdata/folder.h"
 #include "tools/zdata/forms.h"
+#include "tools/zdata/langids.h"
 #include "tools/zdata/sounds.h"
 #include "tools/zdata/source.h"
 #include "tools/zdata/synth.h"
@@ -22,6 +23,7 @@ const char* const kUsage =
     "  zdata dict SOURCE --out DIR [--cache DIR] [--skip-missing-sounds] [--no-speech]\n"
     "  zdata check SOURCE...\n"
     "  zdata forms --data DIR --out FILE.cpp\n"
+    "  zdata langids --data DIR --out FILE.h\n"
     "  zdata synth --out DIR --entries N [--article-bytes B] [--parts P] [--codepage 1254|1251|1252]\n"
     "              [--seed S] [--number N] [--base NAME]\n";
 
@@ -153,6 +155,15 @@ int forms(const Args& a) {
     return ok ? 0 : 1;
 }
 
+int langids(const Args& a) {
+    const QString data = a.value(QStringLiteral("data")), out = a.value(QStringLiteral("out"));
+    if (data.isEmpty() || out.isEmpty() || !a.positional.isEmpty()) return usage();
+    zdata::Diagnostics d;
+    const bool ok = zdata::writeLangIds(data, out, d);
+    print(d);
+    return ok ? 0 : 1;
+}
+
 int synth(const Args& a) {
     zdata::SynthOptions o;
     bool good = a.ok;
@@ -194,6 +205,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("dict")) return dict(a);
     if (command == QLatin1String("check")) return check(a);
     if (command == QLatin1String("forms")) return forms(a);
+    if (command == QLatin1String("langids")) return langids(a);
     if (command == QLatin1String("synth")) return synth(a);
     return usage();
 }
