@@ -19,7 +19,6 @@
 #include "engine/filecase.h"
 #include "engine/gamedata.h"
 #include "engine/vocldata.h"
-#include "foundation/AlphaCnv.h"
 #include "foundation/codepages.h"
 #include "foundation/helpfiles.h"
 #include "foundation/langdata.h"
@@ -346,12 +345,8 @@ void TZorvalinAzeriDictionaries::buildMenus() {
     connect(aViewUserList, &QAction::triggered, this, [this] { SpeedButton1Click(lmUserList); });
     connect(aViewGameList, &QAction::triggered, this, [this] { SpeedButton1Click(lmGameList); });
     connect(aViewSearchList, &QAction::triggered, this, [this] { SpeedButton1Click(lmSearchList); });
-    connect(aListAdd, &QAction::triggered, this, [this] {
-        if (V.ListMode() == lmFull && Grid()->Row() >= 0) Frame11->AddToList(Grid()->Row(), 2);
-    });
-    connect(aListRemove, &QAction::triggered, this, [this] {
-        if (V.ListMode() <= lmUserList && Grid()->Row() >= 0) Frame11->AddToList(Grid()->Row(), 1);
-    });
+    connect(aListAdd, &QAction::triggered, this, [this] { Frame11->AddToList(Grid()->Row(), moAdd); });
+    connect(aListRemove, &QAction::triggered, this, [this] { Frame11->AddToList(Grid()->Row(), moRemove); });
     connect(aListClear, &QAction::triggered, this, [this] { SpeedButtons[3]->click(); });
     connect(aListLoad, &QAction::triggered, this, [this] { SpeedButtons[4]->click(); });
     connect(aListSave, &QAction::triggered, this, [this] { SpeedButtons[5]->click(); });
@@ -843,23 +838,12 @@ void TZorvalinAzeriDictionaries::TntEdit1Change() {
 
 void TZorvalinAzeriDictionaries::ListWordChanged(const QString& text) {
     const int d = V.CurrentDictionary();
-    QByteArray key = V.ToDictionaryCodePage(d, WideTrim(text));
-    const bool is1254 = V.IsDictionaryNumber(d) && V.Dictionaries[size_t(d)].CodePage == 1254;
-    key = is1254 ? LatCaseMode(key, 2) : CyrCaseMode(key, 2);
-    const int row = V.FindEntry(key, d);
+    const int row = V.FindEntry(V.LookupKey(d, text), d);
     if (row >= 0) Grid()->SetRow(row);
 }
 
 void TZorvalinAzeriDictionaries::Frame11DrawGrid1Click() {
-    const int r = Grid()->Row();
-    int n = -1;
-    if (r >= 0 && Grid()->RowCount() > 0) {
-        if (V.ListMode() != lmFull)
-            n = r < int(V.FilterList().size()) ? V.FilterList()[size_t(r)] : -1;
-        else
-            n = r;
-    }
-    Frame21->SetWordInfo(n >= 0 && n < V.EntryCounts(V.CurrentDictionary()) ? n : -1);
+    Frame21->SetWordInfo(V.EntryAtRow(Grid()->Row()));
 }
 
 void TZorvalinAzeriDictionaries::RefreshVoclScreen(int Row) {
@@ -873,7 +857,7 @@ void TZorvalinAzeriDictionaries::RefreshVoclScreen(int Row) {
     ToolBar2->resize(DictGroupsCB->geometry().right() + 1 + 5, ToolBar2->height());
     TntControlBar1->Settle(); // a longer bar never covers the other
 
-    const int c = V.ListMode() != lmFull ? int(V.FilterList().size()) : V.EntryCounts(V.CurrentDictionary());
+    const int c = V.ListRowCount();
     Grid()->SetRowCount(c);
     Grid()->SetRow(c > 0 && Row >= 0 && Row < Grid()->RowCount() ? Row : 0);
     if (c > 0 && Grid()->Row() >= 0)
@@ -941,14 +925,8 @@ void TZorvalinAzeriDictionaries::SubDict1_SBClick(QToolButton* button) {
 
 void TZorvalinAzeriDictionaries::ReloadVocl(int Number) {
     if (!V.IsDictionaryNumber(Number)) return;
-    // A dictionary whose entries could not be loaded holds no marks: saving would blank its list.
-    const NotepadARRAY* marks = V.ListMarks(lmUserList, Number);
-    if (marks && V.Dictionaries[size_t(Number)].Loaded != 0) {
-        const QString path = V.NotepadPath(Number);
-        if (!path.isEmpty()) V.SaveNotepad(Number, *marks, path);
-    }
     // The reload marks the search results anew and keeps the list in force right.
-    V.LoadDictionary(Number, V.Dictionaries[size_t(Number)].EnabledParts);
+    V.ReloadDictionary(Number);
     if (!FormCreating) ReportUnreadableFiles();
 }
 
@@ -956,7 +934,7 @@ void TZorvalinAzeriDictionaries::ReloadVocl(int Number) {
 // Lists
 
 void TZorvalinAzeriDictionaries::SpeedButton1Click(int tag) {
-    const std::uint8_t mode = std::uint8_t(tag & 0xFF);
+    const TListMode mode = TListMode(tag & 0xFF); // the list buttons' Tag is the list mode
     // The list to show follows the entries in memory now, whatever changed since it was made.
     if (mode == lmGameList) BuildGameAutoList();
     if (mode == lmSearchList) V.MarkSearchResults(V.CurrentDictionary());
@@ -968,15 +946,15 @@ void TZorvalinAzeriDictionaries::SpeedButton1Click(int tag) {
 
 void TZorvalinAzeriDictionaries::SpeedButton3Click() {
     V.ClearListMarks(lmUserList, V.CurrentDictionary());
-    if (V.ListMode() == lmUserList) Grid()->SetRowCount(int(V.FilterList().size()));
+    if (V.ListMode() == lmUserList) Grid()->SetRowCount(V.ListRowCount());
     Grid()->viewport()->update();
 }
 
 void TZorvalinAzeriDictionaries::updateListActions() {
     const QList<QAction*> modes = ListItems->actions();
     if (V.ListMode() < modes.size()) modes[V.ListMode()]->setChecked(true);
-    aListAdd->setEnabled(V.ListMode() == lmFull);
-    aListRemove->setEnabled(V.ListMode() <= lmUserList);
+    aListAdd->setEnabled(V.MarkOpAllowed(moAdd));
+    aListRemove->setEnabled(V.MarkOpAllowed(moRemove));
     SpeedButtons[6]->setEnabled(!searchFlow_->SearchRunning());
     aToolsIdxSearch->setEnabled(!searchFlow_->SearchRunning());
 }
@@ -1010,7 +988,7 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
     }
     if (V.ListMode() == lmUserList) {
         // The user list shown is the loaded one: its current row's entry is shown with it.
-        Grid()->SetRowCount(int(V.FilterList().size()));
+        Grid()->SetRowCount(V.ListRowCount());
         Frame11DrawGrid1Click();
     }
     Grid()->viewport()->update();
@@ -1019,10 +997,8 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
 void TZorvalinAzeriDictionaries::SpeedButton8Click() {
     const QString file = chooseListFile(true);
     if (file.isEmpty()) return;
-    // The list shown; over the full list, the user list.
-    const int list = V.ListMode() == lmFull ? int(lmUserList) : int(V.ListMode());
     QString reason;
-    if (!V.SaveListAs(list, V.CurrentDictionary(), file, &reason))
+    if (!V.SaveListAs(V.ListToSave(), V.CurrentDictionary(), file, &reason))
         UserDialogs::current().showMessage(this, ListNotSavedText(file, reason));
 }
 
@@ -1057,9 +1033,7 @@ void TZorvalinAzeriDictionaries::showSearchResults(int d) {
 // Tools > Education game: opens the game on the list in force.
 void TZorvalinAzeriDictionaries::SpeedButton2Click() {
     if (!GameForm) return;
-    const int available =
-        V.ListMode() != lmFull ? int(V.FilterList().size()) : V.EntryCounts(V.CurrentDictionary());
-    if (available == 0) {
+    if (V.ListRowCount() == 0) {
         TGameForm::MessageBox(this, LangId::GameNoWords);
         return;
     }

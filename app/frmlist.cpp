@@ -203,19 +203,11 @@ TFrame1::TFrame1(Vocabulary& vocabulary, QWidget* parent) : QFrame(parent), V(vo
 
 bool TFrame1::RowText(int row, QString& text, bool& marked) const {
     const int d = V.CurrentDictionary();
-    const DictionaryTablesPtr tables = V.Tables(d);
-    if (row < 0 || row >= tables->EntryCount()) return false;
-    if (V.ListMode() != lmFull && row >= int(V.FilterList().size())) return false;
-    const int index = V.ListMode() == lmFull ? row : V.FilterList()[size_t(row)];
-    const WordEntry* entry = tables->entry(index);
+    const WordEntry* entry = V.Tables(d)->entry(V.EntryAtRow(row));
     if (!entry) return false;
     const int codePage = V.IsDictionaryNumber(d) ? V.Dictionaries[size_t(d)].CodePage : 0;
     text = DecodeText(entry->Headword(), std::uint16_t(codePage));
-    marked = false;
-    if (V.ListMode() == lmFull) {
-        const NotepadARRAY* marks = V.ListMarks(lmUserList, d);
-        marked = marks && size_t(index) < marks->size() && (*marks)[size_t(index)] != 0;
-    }
+    marked = V.RowMarked(row);
     return true;
 }
 
@@ -224,8 +216,7 @@ void TFrame1::DrawGrid1DrawCell(QPainter& painter, int row, const QRect& rect, b
     bool marked = false;
     if (!RowText(row, headword, marked)) return;
     const DictionaryTablesPtr tables = V.Tables(V.CurrentDictionary());
-    const int index = V.ListMode() == lmFull ? row : V.FilterList()[size_t(row)];
-    const WordEntry* entry = tables->entry(index);
+    const WordEntry* entry = tables->entry(V.EntryAtRow(row));
 
     QColor background = winColor(0xFFFFFF);
     QColor text = winColor(0x000000);
@@ -254,24 +245,15 @@ void TFrame1::DrawGrid1DrawCell(QPainter& painter, int row, const QRect& rect, b
     painter.drawText(rect.left() + 20, y + metrics.ascent(), headword);
 }
 
-void TFrame1::AddToList(int Row, std::uint8_t Op) {
-    const int d = V.CurrentDictionary();
-    const NotepadARRAY* marks = V.ListMarks(lmUserList, d);
-    if (!marks || Row < 0) return;
-    const auto isMarked = [marks](int e) { return size_t(e) < marks->size() && (*marks)[size_t(e)] != 0; };
-    if (V.ListMode() == lmUserList && Op <= 1 && Row < int(V.FilterList().size())) {
-        // The entry leaves the list, and with it its row.
-        const int e = V.FilterList()[size_t(Row)];
-        V.SetListMark(lmUserList, d, e, Op == 0 && !isMarked(e));
-        DrawGrid1->SetRowCount(int(V.FilterList().size()));
+void TFrame1::AddToList(int Row, TMarkOp Op) {
+    if (!V.MarkRow(Row, Op)) return;
+    if (V.ListMode() == lmUserList) {
+        // The entry left the list, and with it its row.
+        DrawGrid1->SetRowCount(V.ListRowCount());
         const int c = DrawGrid1->Row();
         // Keeps the same entry current when a row above it goes.
         if (Row <= c && c < DrawGrid1->RowCount() - 1 && c != 0) DrawGrid1->SetRow(c - 1);
         if (OnGridClick) OnGridClick();
-    } else if (V.ListMode() == lmFull && Row < V.EntryCounts(d)) {
-        V.SetListMark(lmUserList, d, Row, Op == 0 ? !isMarked(Row) : Op != 1);
-    } else {
-        return;
     }
     DrawGrid1->viewport()->update();
 }
@@ -279,5 +261,5 @@ void TFrame1::AddToList(int Row, std::uint8_t Op) {
 void TFrame1::DrawGrid1MouseDown(Qt::MouseButton button, int x, int y) {
     if (button != Qt::RightButton) return;
     const int row = DrawGrid1->MouseToRow(x, y);
-    if (row >= 0) AddToList(row, 0);
+    if (row >= 0) AddToList(row, moToggle);
 }

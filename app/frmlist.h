@@ -10,6 +10,7 @@
 #include <functional>
 
 class Vocabulary;
+enum TMarkOp : std::uint8_t; // engine/vocldata.h
 
 // An owner-drawn grid of one column and RowCount rows of DefaultRowHeight pixels, with a
 // current row. Moving the current row to another row fires OnClick; setting the row it already
@@ -67,8 +68,9 @@ public:
     // The main window's grid click handler, run after a right click changed the user list.
     std::function<void()> OnGridClick;
 
-    // Op 0 toggles, 1 removes, 2 adds the entry of grid row `Row` on the user list.
-    void AddToList(int Row, std::uint8_t Op);
+    // Toggles, removes or adds the entry of grid row `Row` on the user list, where the list in
+    // force takes that op (Vocabulary::MarkRow).
+    void AddToList(int Row, TMarkOp Op);
     void DrawGrid1DrawCell(QPainter& painter, int row, const QRect& rect, bool selected);
     void DrawGrid1MouseDown(Qt::MouseButton button, int x, int y);
 

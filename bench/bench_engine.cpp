@@ -154,7 +154,8 @@ void BM_FindEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_FindEntry);
 
-// The lookup road as the input box runs it: the typed word to the code page, upper case, FindEntry.
+// The lookup road as the input box runs it: the typed word to its key (trim, code page, upper
+// case), FindEntry.
 void BM_LookupRoad(benchmark::State& state) {
     static Lookup lookup;
     std::vector<QString> typed;
@@ -162,8 +163,7 @@ void BM_LookupRoad(benchmark::State& state) {
         typed.push_back(DecodeText(LatCaseMode(q, 1), 1254));
     size_t i = 0;
     for (auto _ : state) {
-        const QByteArray key = LatCaseMode(lookup.v.ToDictionaryCodePage(2, typed[i]), 2);
-        benchmark::DoNotOptimize(lookup.v.FindEntry(key, 2));
+        benchmark::DoNotOptimize(lookup.v.FindEntry(lookup.v.LookupKey(2, typed[i]), 2));
         i = (i + 1) % typed.size();
     }
 }

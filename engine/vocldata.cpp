@@ -2,12 +2,14 @@
 
 #include "engine/filecase.h"
 
+#include "foundation/AlphaCnv.h"
 #include "foundation/RecFiles.h"
 #include "foundation/codepages.h"
 #include "foundation/langdata.h"
 #include "foundation/numbers.h"
 #include "foundation/options.h"
 #include "foundation/password.h"
+#include "foundation/widetext.h"
 #include "platform/system.h"
 #include "platform/traits.h"
 
@@ -505,9 +507,8 @@ int Vocabulary::FindEntry(const QByteArray& query, int d) const {
     if (n == 0) return 0;
     if (listMode_ != lmFull) return FindFilteredEntry(query, d);
     if (query.isEmpty()) return 0;
-    const bool is1254 = IsCodePage1254(Dictionaries[size_t(d)].CodePage);
     const WordEntry* entries = t.Entries.data();
-    return FindKeyRow(is1254, query, n, [entries](int i, const std::uint8_t*& key, int& length) {
+    return FindKeyRow(UsesCodePage1254(d), query, n, [entries](int i, const std::uint8_t*& key, int& length) {
         const WordEntry& e = entries[i - 1];
         key = e.keyData();
         length = e.keyLength();
@@ -520,18 +521,28 @@ int Vocabulary::FindFilteredEntry(const QByteArray& query, int d) const {
     if (m == 0) return 0;
     const DictionaryTablesPtr tp = Tables(d);
     const DictionaryTables& t = *tp;
-    const bool is1254 = IsDictionaryNumber(d) && IsCodePage1254(Dictionaries[size_t(d)].CodePage);
     const std::int32_t* filter = filterList_.data();
-    return FindKeyRow(is1254, query, m, [&t, filter](int i, const std::uint8_t*& key, int& length) {
-        const WordEntry* e = t.entry(filter[i - 1]);
-        key = e ? e->keyData() : nullptr;
-        length = e ? e->keyLength() : 0;
-    });
+    return FindKeyRow(UsesCodePage1254(d), query, m,
+                      [&t, filter](int i, const std::uint8_t*& key, int& length) {
+                          const WordEntry* e = t.entry(filter[i - 1]);
+                          key = e ? e->keyData() : nullptr;
+                          length = e ? e->keyLength() : 0;
+                      });
 }
 
 QByteArray Vocabulary::ToDictionaryCodePage(int d, const QString& text) const {
     const int codePage = IsDictionaryNumber(d) ? Dictionaries[size_t(d)].CodePage : 0;
     return WideToAnsiCP(text, codePage);
+}
+
+bool Vocabulary::UsesCodePage1254(int d) const {
+    return IsDictionaryNumber(d) && IsCodePage1254(Dictionaries[size_t(d)].CodePage);
+}
+
+QByteArray Vocabulary::LookupKey(int d, const QString& typed) const {
+    // The stored keys are made by the same rule from the headwords.
+    const QByteArray text = ToDictionaryCodePage(d, WideTrim(typed));
+    return UsesCodePage1254(d) ? LatCaseMode(text, 2) : CyrCaseMode(text, 2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -808,6 +819,15 @@ std::vector<Vocabulary::NotepadFailure> Vocabulary::SaveUserLists() const {
     return failures;
 }
 
+TablesStatus Vocabulary::ReloadDictionary(int d) {
+    if (!IsDictionaryNumber(d)) return TablesStatus::NoFile;
+    const QString npl = NotepadPath(d);
+    // A failed save is logged; the load below then keeps the marks in memory.
+    if (Dictionaries[size_t(d)].Loaded != 0 && !npl.isEmpty())
+        SaveNotepad(d, marks_[lmUserList][size_t(d)], npl);
+    return LoadDictionary(d, Dictionaries[size_t(d)].EnabledParts);
+}
+
 int Vocabulary::LoadNotepad(int d, const QString& path, bool sameDictionaryOnly, bool* cutShort) {
     if (cutShort) *cutShort = false;
     QFile file(filecase::ResolveFileCase(path));
@@ -856,9 +876,40 @@ void Vocabulary::SetCurrentDictionary(int d) {
     BuildFilterList();
 }
 
-void Vocabulary::SetListMode(std::uint8_t mode) {
+void Vocabulary::SetListMode(TListMode mode) {
     listMode_ = mode;
     BuildFilterList();
+}
+
+int Vocabulary::ListRowCount() const {
+    return listMode_ == lmFull ? EntryCounts(currentDictionary_) : int(filterList_.size());
+}
+
+int Vocabulary::EntryAtRow(int row) const {
+    if (row < 0 || row >= ListRowCount()) return -1;
+    const int entry = listMode_ == lmFull ? row : filterList_[size_t(row)];
+    return entry < EntryCounts(currentDictionary_) ? entry : -1;
+}
+
+bool Vocabulary::userListed(int d, int entry) const {
+    const NotepadARRAY* marks = ListMarks(lmUserList, d);
+    return marks && entry >= 0 && size_t(entry) < marks->size() && (*marks)[size_t(entry)] != 0;
+}
+
+bool Vocabulary::RowMarked(int row) const {
+    return listMode_ == lmFull && userListed(currentDictionary_, EntryAtRow(row));
+}
+
+bool Vocabulary::MarkOpAllowed(TMarkOp op) const {
+    return listMode_ == lmFull || (listMode_ == lmUserList && op != moAdd);
+}
+
+bool Vocabulary::MarkRow(int row, TMarkOp op) {
+    const int d = currentDictionary_;
+    const int entry = EntryAtRow(row);
+    if (entry < 0 || !MarkOpAllowed(op)) return false;
+    SetListMark(lmUserList, d, entry, op == moToggle ? !userListed(d, entry) : op == moAdd);
+    return true;
 }
 
 void Vocabulary::SetListMarks(int list, int d, NotepadARRAY marks) {

@@ -23,8 +23,12 @@
 
 class QIODevice;
 
-// Values of ListMode.
+// Which list the word list shows (Vocabulary::ListMode); lmUserList..lmSearchList also name the
+// three mark lists of a dictionary.
 enum TListMode : std::uint8_t { lmFull = 0, lmUserList = 1, lmGameList = 2, lmSearchList = 3 };
+
+// What a mark command does to the user-list mark of an entry.
+enum TMarkOp : std::uint8_t { moToggle = 0, moRemove = 1, moAdd = 2 };
 
 inline constexpr int PartButtonCount = 12;
 
@@ -139,6 +143,16 @@ public:
     QString NotepadPath(int d) const;
 
     // ---- Lookup ------------------------------------------------------------------------------
+    // True when dictionary d is written in code page 1254: its keys are Azerbaijani Latin, upper
+    // case by the Latin rules (dotted and dotless i apart, schwa) and ordered by the Azerbaijani
+    // alphabet; else upper case by the Cyrillic rules and ordered by byte value. False for a
+    // number outside 1..10.
+    bool UsesCodePage1254(int d) const;
+    // The lookup key of text typed for dictionary d, as FindEntry takes it: trimmed of white space
+    // and control characters (WideTrim), in the dictionary's code page, upper case by the rules
+    // of its alphabet.
+    QByteArray LookupKey(int d, const QString& typed) const;
+    // The row of the list in force that `query` (a lookup key) lands on.
     int FindEntry(const QByteArray& query, int d) const;
     int FindFilteredEntry(const QByteArray& query, int d) const;
     QByteArray ToDictionaryCodePage(int d, const QString& text) const;
@@ -177,11 +191,28 @@ public:
     // The dictionary the word list shows (1..10; 1 until one is chosen).
     std::int32_t CurrentDictionary() const { return currentDictionary_; }
     void SetCurrentDictionary(int d);
-    // Which list the word list shows: a TListMode value.
-    std::uint8_t ListMode() const { return listMode_; }
-    void SetListMode(std::uint8_t mode);
+    // Which list the word list shows.
+    TListMode ListMode() const { return listMode_; }
+    void SetListMode(TListMode mode);
     // Entry indexes of the rows of the list in force, ascending; empty in lmFull.
     const std::vector<std::int32_t>& FilterList() const { return filterList_; }
+    // The rows of the list in force: every entry of the current dictionary in lmFull, else one
+    // per entry of FilterList.
+    int ListRowCount() const;
+    // The entry index at `row` of the list in force; -1 outside its rows.
+    int EntryAtRow(int row) const;
+    // Whether `row` shows its entry as on the user list: only the full list shows the marks (the
+    // other lists hold only their own entries).
+    bool RowMarked(int row) const;
+    // The list Save List writes: the list in force; over the full list, the user list.
+    TListMode ListToSave() const { return listMode_ == lmFull ? lmUserList : listMode_; }
+    // Whether `op` works over the list in force: each over the full list, a toggle and a removal
+    // over the user list (the entry then leaves it, and its row with it), none over the game list
+    // and the search results.
+    bool MarkOpAllowed(TMarkOp op) const;
+    // Applies `op` to the user-list mark of the entry at `row` of the list in force; false, with
+    // nothing changed, when the op does not work over that list or the row is outside it.
+    bool MarkRow(int row, TMarkOp op);
 
     // The marks of list 1..3 (lmUserList..lmSearchList) of dictionary d, one byte per entry
     // (non-zero: on the list), or nullptr for another list or number.
@@ -228,11 +259,17 @@ public:
     // unless that file already holds it; the lists that could not be saved, but for those whose
     // file holds the same marks (or, missing, would hold none): their failure loses nothing.
     std::vector<NotepadFailure> SaveUserLists() const;
+    // Reads dictionary d again with the parts its descriptor enables. A loaded dictionary first
+    // saves its user list to its own list file, which so keeps the marks of the parts switched
+    // off (one that is not loaded holds no marks, and the save would blank its file). The marks
+    // in memory follow the new table whether that save succeeded or not; a file the save could
+    // not write never takes them back. NoFile for a number outside 1..10.
+    TablesStatus ReloadDictionary(int d);
 
 private:
     RenderCursor renderCursor_;
     std::int32_t currentDictionary_ = 1;
-    std::uint8_t listMode_ = lmFull;
+    TListMode listMode_ = lmFull;
     std::vector<std::int32_t> filterList_;
     std::array<SearchResultsArray, MaxDictionaries + 1> searchResults_;
     std::array<DictionaryTablesPtr, MaxDictionaries + 1> tables_;
@@ -264,6 +301,8 @@ private:
     bool hasSafeBaseName(int d) const;
     // FilterList from the marks of the list in force.
     void BuildFilterList();
+    // Whether `entry` of dictionary d is on its user list.
+    bool userListed(int d, int entry) const;
     // Rebuilds FilterList when the changed list of dictionary d is the one in force.
     void listChanged(int list, int d);
 

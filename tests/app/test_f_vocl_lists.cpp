@@ -396,7 +396,7 @@ TEST_F(Lists, ASaveThatFailsSaysWhichFileAndWhyAndTheFileKeepsWhatItHeld) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        app.V->SetListMode(std::uint8_t(c.mode));
+        app.V->SetListMode(TListMode(c.mode));
         dialogs.messages.clear();
         const QString file = folder.path(QString::fromLatin1(c.file));
         dialogs.saveNames = {file};

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
+
 using namespace enginetest;
 
 namespace {
@@ -531,6 +534,198 @@ TEST(UserLists, FilterListFollowsEveryChange) {
     // Closing the dictionaries empties every list.
     e.v->CloseDictionaries();
     EXPECT_TRUE(rows().empty());
+}
+
+// The rows of the list in force: how many there are, the entry at each and whether it shows the
+// user-list mark (only the full list shows marks); a row outside them has no entry, in every list
+// and whatever the marks' length.
+TEST(UserLists, TheRowsOfEachListInForce) {
+    using Rows = std::vector<int>;
+    struct Expected {
+        Rows entries;
+        Rows marked; // the rows shown marked
+    };
+    Engine e;
+    e.v->SetCurrentDictionary(3);
+    e.setMarks(bytesOf({0, 1, 0, 1, 0}));                  // the user list: b, d
+    e.v->SetListMarks(lmGameList, 3, NotepadARRAY(50, 1)); // longer than the table
+    SearchResultRecord hit;
+    hit.PartId = 2;
+    hit.Hits.push_back(OneIdxRecord{2, 1, 1, 2, 0, 1}); // part 2's second entry: d
+    e.v->SetSearchResults(3, {hit});
+    const auto check = [&e](const char* when, const std::array<Expected, 4>& byMode) {
+        for (TListMode mode : {lmFull, lmUserList, lmGameList, lmSearchList}) {
+            SCOPED_TRACE(testing::Message() << when << ", list mode " << int(mode));
+            e.v->SetListMode(mode);
+            const Expected& x = byMode[mode];
+            ASSERT_EQ(e.v->ListRowCount(), int(x.entries.size()));
+            Rows marked;
+            for (int r = 0; r < int(x.entries.size()); ++r) {
+                EXPECT_EQ(e.v->EntryAtRow(r), x.entries[size_t(r)]) << "row " << r;
+                if (e.v->RowMarked(r)) marked.push_back(r);
+            }
+            EXPECT_EQ(marked, x.marked);
+            for (int r : {-1, int(x.entries.size()), int(x.entries.size()) + 1, 1000, INT_MAX, INT_MIN}) {
+                EXPECT_EQ(e.v->EntryAtRow(r), -1) << "row " << r;
+                EXPECT_FALSE(e.v->RowMarked(r)) << "row " << r;
+            }
+        }
+    };
+    check("all parts", {Expected{{0, 1, 2, 3, 4}, {1, 3}}, Expected{{1, 3}, {}},
+                        Expected{{0, 1, 2, 3, 4}, {}}, Expected{{3}, {}}});
+    // Part 2 (b, d) out of memory: a, c, e.
+    e.v->LoadDictionary(3, BitSet256::of({0}));
+    check("part 2 off", {Expected{{0, 1, 2}, {}}, Expected{}, Expected{{0, 1, 2}, {}}, Expected{}});
+    // A dictionary without entries has no row in any list.
+    e.v->SetCurrentDictionary(4);
+    check("no entries", {});
+    e.v->SetCurrentDictionary(11);
+    check("no such dictionary", {});
+}
+
+// Which mark commands work over which list: all three over the full list; over the user list a
+// toggle or a removal takes the entry off it (an addition has nothing to add); none over the game
+// list and the search results, whose rows are not the user's. Save List writes the list in force,
+// the user list over the full list.
+TEST(UserLists, WhatEachListTakes) {
+    struct Case {
+        TListMode mode;
+        bool toggle, remove, add;
+        TListMode saved;
+    } cases[] = {
+        {lmFull, true, true, true, lmUserList},
+        {lmUserList, true, true, false, lmUserList},
+        {lmGameList, false, false, false, lmGameList},
+        {lmSearchList, false, false, false, lmSearchList},
+    };
+    Engine e;
+    e.v->SetCurrentDictionary(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "list mode " << int(c.mode));
+        e.v->SetListMode(c.mode);
+        EXPECT_EQ(e.v->MarkOpAllowed(moToggle), c.toggle);
+        EXPECT_EQ(e.v->MarkOpAllowed(moRemove), c.remove);
+        EXPECT_EQ(e.v->MarkOpAllowed(moAdd), c.add);
+        EXPECT_EQ(e.v->ListToSave(), c.saved);
+    }
+}
+
+// The mark commands on the rows of each list: the user-list marks after each, and the rows of the
+// list shown (the user list shown loses the row of an entry taken off it). Nothing changes where
+// the list does not take the command or the row is outside it.
+TEST(UserLists, MarkCommandsOverTheRowsOfEachList) {
+    const QByteArray start = bytesOf({0, 1, 0, 1, 0}); // b, d
+    struct Case {
+        TListMode mode;
+        int row;
+        TMarkOp op;
+        bool done;
+        QByteArray marks; // empty: as at the start
+        int rows;         // of the list in force afterwards
+    } cases[] = {
+        {lmFull, 0, moToggle, true, bytesOf({1, 1, 0, 1, 0}), 5},
+        {lmFull, 1, moToggle, true, bytesOf({0, 0, 0, 1, 0}), 5},
+        {lmFull, 2, moAdd, true, bytesOf({0, 1, 1, 1, 0}), 5},
+        {lmFull, 1, moAdd, true, {}, 5},
+        {lmFull, 3, moRemove, true, bytesOf({0, 1, 0, 0, 0}), 5},
+        {lmFull, 0, moRemove, true, {}, 5},
+        {lmFull, 4, moToggle, true, bytesOf({0, 1, 0, 1, 1}), 5},
+        {lmFull, 5, moToggle, false, {}, 5},
+        {lmFull, -1, moAdd, false, {}, 5},
+        {lmUserList, 1, moToggle, true, bytesOf({0, 1, 0, 0, 0}), 1}, // row 1 is d
+        {lmUserList, 0, moRemove, true, bytesOf({0, 0, 0, 1, 0}), 1},
+        {lmUserList, 0, moAdd, false, {}, 2},
+        {lmUserList, 2, moToggle, false, {}, 2},
+        {lmUserList, -1, moRemove, false, {}, 2},
+        {lmGameList, 0, moToggle, false, {}, 5},
+        {lmGameList, 0, moAdd, false, {}, 5},
+        {lmSearchList, 0, moRemove, false, {}, 5},
+        {lmSearchList, 0, moToggle, false, {}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "list mode " << int(c.mode) << ", row " << c.row << ", op " << int(c.op));
+        Engine e;
+        e.v->SetCurrentDictionary(3);
+        e.setMarks(start);
+        e.v->SetListMarks(lmGameList, 3, NotepadARRAY(5, 1));
+        e.v->SetListMarks(lmSearchList, 3, NotepadARRAY(5, 1));
+        e.v->SetListMode(c.mode);
+        EXPECT_EQ(e.v->MarkRow(c.row, c.op), c.done);
+        EXPECT_EQ(marksOf(&e.marks()).toHex(), (c.marks.isEmpty() ? start : c.marks).toHex());
+        EXPECT_EQ(e.v->ListRowCount(), c.rows);
+    }
+}
+
+// A reload reads the parts the descriptor enables; the user list is saved first, so the file
+// keeps the marks of a part switched off, and they come back with it.
+TEST(UserLists, AReloadSavesTheMarksAndKeepsThem) {
+    Engine e;
+    e.setMarks(bytesOf({1, 0, 0, 1, 1})); // a, d, e
+    e.v->Dictionaries[3].EnabledParts.remove(2);
+    EXPECT_EQ(e.v->ReloadDictionary(3), TablesStatus::Loaded);
+    EXPECT_EQ(headwords(*e.v, 3), (QList<QByteArray>{"a", "c", "e"}));
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 0, 1}));
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({1, 0, 1, 0, 1})); // a c e, b d
+
+    e.v->SetListMark(lmUserList, 3, 1, true); // c
+    e.v->Dictionaries[3].EnabledParts.insert(2);
+    EXPECT_EQ(e.v->ReloadDictionary(3), TablesStatus::Loaded);
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 0, 1, 1, 1}));
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({1, 1, 1, 0, 1}));
+
+    // No such dictionary: nothing read, nothing written.
+    const QByteArray file = e.folder.readFile("NOTEPADS/vcl_da.npl");
+    for (int d : {0, 11, -1})
+        EXPECT_EQ(e.v->ReloadDictionary(d), TablesStatus::NoFile) << d;
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl"), file);
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 0, 1, 1, 1}));
+}
+
+// A reload whose save of the list fails (a full disk): the failure is logged with the file, the
+// file keeps what it held, the marks in memory follow the new table and the older file never takes
+// them back; the next save that succeeds writes them.
+TEST(UserLists, AReloadOfADictionaryWhoseListCannotBeSavedKeepsItsMarks) {
+    Engine e;
+    e.setMarks(bytesOf({1, 0, 0, 0, 0}));
+    e.v->Dictionaries[3].EnabledParts.remove(2);
+    ASSERT_EQ(e.v->ReloadDictionary(3), TablesStatus::Loaded);
+    e.v->Dictionaries[3].EnabledParts.insert(2);
+    ASSERT_EQ(e.v->ReloadDictionary(3), TablesStatus::Loaded);
+    const QByteArray saved = e.folder.readFile("NOTEPADS/vcl_da.npl");
+    ASSERT_EQ(saved.right(5), bytesOf({1, 0, 0, 0, 0}));
+
+    e.setMarks(bytesOf({1, 1, 1, 1, 1}));
+    e.v->Dictionaries[3].EnabledParts.remove(2);
+    {
+        testsupport::LoggedWarnings warnings;
+        testsupport::FileSizeLimit full(100);
+        EXPECT_EQ(e.v->ReloadDictionary(3), TablesStatus::Loaded);
+        ASSERT_EQ(warnings.lines().size(), 1);
+        EXPECT_TRUE(warnings.lines().front().contains(e.npl())) << warnings.lines().front().toStdString();
+    }
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl"), saved);
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 1, 1}));
+
+    e.v->Dictionaries[3].EnabledParts.insert(2);
+    EXPECT_EQ(e.v->ReloadDictionary(3), TablesStatus::Loaded);
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({1, 1, 1, 1, 1}));
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({1, 1, 1, 1, 1}));
+}
+
+// A dictionary that is not loaded holds no marks: its reload never writes its list file (nor
+// tries to), and it takes its marks from the file.
+TEST(UserLists, AReloadOfADictionaryNotLoadedLeavesItsListFileAlone) {
+    Engine e;
+    const QByteArray list = zdata::notepadFile(3, {{0, bytesOf({0, 1, 1})}, {2, bytesOf({1, 0})}});
+    e.folder.writeFile("NOTEPADS/vcl_da.npl", list);
+    e.v = startEngine(e.folder); // nothing loaded yet
+    ASSERT_EQ(e.v->Dictionaries[3].Loaded, 0);
+    testsupport::LoggedWarnings warnings;
+    EXPECT_EQ(e.v->ReloadDictionary(3), TablesStatus::Loaded);
+    EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl"), list);
+    EXPECT_EQ(marksOf(&e.marks()), bytesOf({0, 1, 1, 0, 1})); // a b c d e
 }
 
 TEST(UserLists, SearchResultsMarkTheirEntries) {

@@ -2,7 +2,7 @@
 // written by the data writer.
 #include "enginefixture.h"
 
-#include "foundation/AlphaCnv.h"
+#include "foundation/codepages.h"
 #include "foundation/langdata.h"
 #include "platform/traits.h"
 #include "tests/support/testsupport.h"
@@ -787,11 +787,10 @@ TEST(Lookup, CodePage1252ComparesByteValues) {
     EXPECT_EQ(v->FindEntry("\xC7", 3), 5);
 }
 
-// The lookup road: the typed word to the dictionary's code page, upper-cased by the Azerbaijani
-// rules, then FindEntry; the result named by its headword.
+// The lookup road: the typed word to its key (the dictionary's code page, upper-cased by the
+// rules of its alphabet), then FindEntry; the result named by its headword.
 QByteArray lookUp(Vocabulary& v, int d, const QString& typed) {
-    const QByteArray key = LatCaseMode(v.ToDictionaryCodePage(d, typed.trimmed()), 2);
-    const WordEntry* e = v.Tables(d)->entry(v.FindEntry(key, d));
+    const WordEntry* e = v.Tables(d)->entry(v.FindEntry(v.LookupKey(d, typed), d));
     return e ? e->Headword() : QByteArray("<none>");
 }
 
@@ -891,9 +890,114 @@ caption = Əsas
         const char* typed;
         int row;
     } rows[] = {{"ç", 0}, {"a", 0}, {"h", 1}, {"ı", 1}, {"i", 2}, {"ü", 2}, {"z", 2}, {"", 0}};
-    for (const Row& r : rows) {
-        const QByteArray key = LatCaseMode(v->ToDictionaryCodePage(4, QString::fromUtf8(r.typed)), 2);
-        EXPECT_EQ(v->FindEntry(key, 4), r.row) << r.typed;
+    for (const Row& r : rows)
+        EXPECT_EQ(v->FindEntry(v->LookupKey(4, QString::fromUtf8(r.typed)), 4), r.row) << r.typed;
+}
+
+// The key of typed text: blanks and control characters trimmed at both ends, the dictionary's
+// code page, upper case by its alphabet's rules: the Azerbaijani Latin ones in code page 1254
+// (i/İ and ı/I apart, schwa), the Cyrillic ones in every other (ё/Ё).
+TEST(Lookup, TheKeyOfTypedTextFollowsTheDictionarysCodePage) {
+    ProgramFolder f;
+    f.addDictionary(keyedSource(2, "vcl_ae", 1254, {"A"}));
+    f.addDictionary(keyedSource(6, "vcl_ru", 1251, {"A"}));
+    f.addDictionary(keyedSource(3, "vcl_da", 1252, {"A"}));
+    f.writeGroups();
+    auto v = startEngine(f);
+    EXPECT_TRUE(v->UsesCodePage1254(2));
+    for (int d : {0, 3, 6, 11})
+        EXPECT_FALSE(v->UsesCodePage1254(d)) << d;
+    struct Case {
+        int d;
+        const char* typed; // UTF-8
+        QByteArray key;
+    } cases[] = {
+        {2, "ağac",
+         "A\xD0"
+         "AC"},
+        {2, "i", "\xDD"},
+        {2, "İ", "\xDD"},
+        {2, "ı", "I"},
+        {2, "I", "I"},
+        {2, "əl", "\xC6L"},
+        {2, "Şəhər", "\xDE\xC6H\xC6R"},
+        {2, "  çay\t",
+         "\xC7"
+         "AY"},
+        {2, "\u00A0dəniz\u3000", "D\xC6N\xDDZ"}, // no-break and ideographic spaces
+        {2, "\u0080ev\u009F\n", "EV"},           // C1 controls
+        {2, "bal  ii", "BAL  \xDD\xDD"},         // blanks inside stay
+        {2, "", ""},
+        {2, " \t\r\n\u2003", ""},
+        {6, "яблоко", "\xDF\xC1\xCB\xCE\xCA\xCE"},
+        {6, "ёж", "\xA8\xC6"},
+        {6, " Мир\u00A0", "\xCC\xC8\xD0"},
+        {6, "i", "I"},
+        {3, "été", "\xC9T\xC9"},
+        {3, "i", "I"},
+        {3, "ß", "\xDF"},
+        {11, " abc ", "ABC"}, // no such dictionary: the locale's code page, the Cyrillic rules
+        {0, "i", "I"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(v->LookupKey(c.d, QString::fromUtf8(c.typed)).toHex(), c.key.toHex())
+            << c.d << " \"" << c.typed << '"';
+}
+
+// The key of a typed headword is the key the data writer stored for it, in every code page: the
+// word typed in any case lands on its own row.
+TEST(Lookup, TypedHeadwordsFindTheirEntriesInEveryCodePage) {
+    ProgramFolder f;
+    f.addDictionary(R"(
+%dictionary
+number = 6
+base = vcl_ru
+codepage = 1251
+%part 0
+caption = x
+@ арбуз
+{s0}x
+@ ёж
+{s0}x
+@ ель
+{s0}x
+@ яблоко
+{s0}x
+)");
+    f.addDictionary(R"(
+%dictionary
+number = 2
+base = vcl_ae
+codepage = 1254
+%part 0
+caption = x
+@ ılıq
+{s2}x
+@ iynə
+{s2}x
+@ əl
+{s2}x
+@ ev
+{s2}x
+)");
+    f.writeGroups();
+    auto v = startEngine(f);
+    v->LoadDictionary(6, BitSet256::of({0}));
+    v->LoadDictionary(2, BitSet256::of({0}));
+    ASSERT_EQ(v->EntryCounts(6), 4);
+    ASSERT_EQ(v->EntryCounts(2), 4);
+    for (int d : {6, 2}) {
+        v->SetCurrentDictionary(d);
+        const int codePage = v->Dictionaries[size_t(d)].CodePage;
+        for (int i = 0; i < v->EntryCounts(d); ++i) {
+            const QString headword = DecodeText(v->Tables(d)->entry(i)->Headword(), std::uint16_t(codePage));
+            QStringList typed = {headword, QStringLiteral(" ") + headword + QLatin1Char('\t')};
+            // Upper case as Qt makes it takes İ for I: only the Cyrillic words are typed so.
+            if (d == 6) typed << headword.toUpper();
+            for (const QString& t : typed)
+                EXPECT_EQ(lookUp(*v, d, t), v->Tables(d)->entry(i)->Headword())
+                    << d << " " << t.toStdString();
+        }
     }
 }
 
