@@ -12,6 +12,7 @@
 #include "app/helprouter.h"
 #include "app/icons.h"
 #include "app/listfiles.h"
+#include "app/maincommands.h"
 #include "app/searchflow.h"
 #include "app/tntedit.h"
 #include "articleview/ArticleView.h"
@@ -149,13 +150,15 @@ TZorvalinAzeriDictionaries::TZorvalinAzeriDictionaries(Vocabulary& vocabulary, Q
     connect(TntEdit1, &QLineEdit::textChanged, this, [this] { TntEdit1Change(); });
     TntEdit1->OnKeyDown = [this](QKeyEvent* event) { return TntEdit1KeyDown(event->key()); };
 
-    buildMenus();
-    buildToolbars();
+    commands_ = BuildMainCommands(*this, *TntControlBar1, V);
+    connectCommands();
+    placeToolbar(commands_.ToolBar1, 11, 2, true);
+    placeToolbar(commands_.ToolBar2, 11, 34, true);
 
-    TntEdit1->CopyAction = aEditCopy;
-    TntEdit1->CutAction = aEditCut;
-    TntEdit1->PasteAction = aEditPaste;
-    TntEdit1->SelectAllAction = aEditSelectAll;
+    TntEdit1->CopyAction = commands_.aEditCopy;
+    TntEdit1->CutAction = commands_.aEditCut;
+    TntEdit1->PasteAction = commands_.aEditPaste;
+    TntEdit1->SelectAllAction = commands_.aEditSelectAll;
 
     connect(Frame21->TntMenuItem3, &QAction::triggered, this, [this] { servSetClipBoardExecute(); });
     connect(Frame21->TntMenuItem1, &QAction::triggered, this, [this] { servSetClipBoardExecute(); });
@@ -183,256 +186,53 @@ TDrawGrid* TZorvalinAzeriDictionaries::Grid() const {
     return Frame11->DrawGrid1;
 }
 
-void TZorvalinAzeriDictionaries::buildMenus() {
-    auto title = [this](const char* name, int tag, const char* caption, int help) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
-        menu->setObjectName(QString::fromLatin1(name));
-        menu->menuAction()->setProperty("Tag", tag);
-        menu->menuAction()->setProperty("HelpContext", help);
-        return menu;
-    };
-    auto add = [](QMenu* menu, QAction* action, int help) {
-        menu->addAction(action);
-        if (help) action->setProperty("HelpContext", help);
-        return action;
-    };
+void TZorvalinAzeriDictionaries::connectCommands() {
+    const TMainCommands& c = commands_;
+    TntControlBar1->OnRightMouseUp = [this](const QPoint& at) { commands_.TntPanelsPopupMenu->popup(at); };
 
-    // The window's actions: member, object name, Tag (the interface string of the caption),
-    // caption until the interface language names it, shortcut.
-    using W = TZorvalinAzeriDictionaries;
-    const struct {
-        QAction* W::*member;
-        const char* name;
-        int tag;
-        const char* caption;
-        QKeySequence shortcut;
-    } actions[] = {
-        // Edit > Cut: the input box's selection to the clipboard
-        {&W::aEditCut, "aEditCut", LangId::EditCut, "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
-        // Edit > Copy: the selection of the input box or of the entry pane to the clipboard
-        {&W::aEditCopy, "aEditCopy", LangId::EditCopy, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
-        // Edit > Paste: the clipboard's text into the input box
-        {&W::aEditPaste, "aEditPaste", LangId::EditPaste, "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
-        // Edit > Select All: selects the whole input box, or the whole entry pane
-        {&W::aEditSelectAll, "aEditSelectAll", LangId::EditSelectAll, "Select All",
-         QKeySequence(Qt::CTRL | Qt::Key_A)},
-        // View > Full Dictionary: the list shows every entry
-        {&W::aViewFull, "aViewFull", LangId::ViewFullDictionary, "Full Dictionary",
-         QKeySequence(Qt::CTRL | Qt::Key_D)},
-        // View > User List: the list shows the entries the user marked
-        {&W::aViewUserList, "aViewUserList", LangId::ViewUserList, "User List",
-         QKeySequence(Qt::CTRL | Qt::Key_L)},
-        // View > Game Auto List: the list shows the entries the game can ask
-        {&W::aViewGameList, "aViewGameList", LangId::ViewGameList, "Game Auto List", {}},
-        // View > Search Results: the list shows what the last full-text search found
-        {&W::aViewSearchList, "aViewSearchList", LangId::ViewSearchResults, "Search Results", {}},
-        // View > Toolbar: shows or hides the command toolbar
-        {&W::aViewToolbarVisible, "aViewToolbarVisible", LangId::ViewToolbar, "Toolbar", {}},
-        // View > Dictionaries bar: shows or hides the part buttons and the chooser
-        {&W::aViewDictLineVisible,
-         "aViewDictLineVisible",
-         LangId::ViewDictionariesBar,
-         "Dictionaries bar",
-         {}},
-        // Lists > Add to list: marks the current entry for the user list
-        {&W::aListAdd, "aListAdd", LangId::ListAdd, "Add to list", {}},
-        // Lists > Remove from list: takes the current entry off the user list
-        {&W::aListRemove, "aListRemove", LangId::ListRemove, "Remove from list", {}},
-        // Lists > Clear list: empties the user list
-        {&W::aListClear, "aListClear", LangId::ListClear, "Clear list", {}},
-        // Lists > Load list: loads a list file as the user list
-        {&W::aListLoad, "aListLoad", LangId::ListLoad, "Load list", {}},
-        // Lists > Save List: writes the list shown to a list file
-        {&W::aListSave, "aListSave", LangId::ListSave, "Save List", {}},
-        // Tools > Search words: full-text search of the typed words
-        {&W::aToolsIdxSearch, "aToolsIdxSearch", LangId::ToolsSearchWords, "Search words",
-         QKeySequence(Qt::CTRL | Qt::Key_F)},
-        // Tools > Education game: opens the game
-        {&W::aToolsGame, "aToolsGame", LangId::ToolsGame, "Education game",
-         QKeySequence(Qt::CTRL | Qt::Key_G)},
-        // Tools > Options: the options dialog
-        {&W::aToolsOptions, "aToolsOptions", LangId::ToolsOptions, "Options",
-         QKeySequence(Qt::CTRL | Qt::Key_O)},
-        // Help > Help: the help page, at its start
-        {&W::Help1, "Help1", LangId::HelpContents, "Help", {}},
-        // Help > Zorvalin in the Web: the product's web page
-        {&W::ZorvalinintheWeb1, "ZorvalinintheWeb1", LangId::HelpWebPage, "Zorvalin in the Web", {}},
-        // Help > About...: the about box
-        {&W::About3, "About3", LangId::HelpAbout, "About...", {}},
-        // Entry pane menus > Copy To Clipboard: the clicked word or the selection
-        {&W::servSetClipBoard, "servSetClipBoard", 0, "", {}},
-        // Entry pane menus > Search word in list: looks the word up in the full list
-        {&W::servSearchInList, "servSearchInList", 0, "", {}},
-        // Entry pane menus > Search word in dictionaries: full-text search of the word
-        {&W::servIdxSearch, "servIdxSearch", 0, "", {}},
-    };
-    for (const auto& a : actions) {
-        auto* action = new QAction(QString::fromUtf8(a.caption), this);
-        action->setObjectName(QString::fromLatin1(a.name));
-        action->setProperty("Tag", a.tag);
-        if (!a.shortcut.isEmpty()) action->setShortcut(a.shortcut);
-        this->*a.member = action;
-    }
-
-    for (QAction* a : {aViewFull, aViewUserList, aViewGameList, aViewSearchList, aViewToolbarVisible,
-                       aViewDictLineVisible})
-        a->setCheckable(true);
-    ListItems = new QActionGroup(this);
-    for (QAction* a : {aViewFull, aViewUserList, aViewGameList, aViewSearchList})
-        ListItems->addAction(a);
-
-    // A1: the Edit menu
-    QMenu* edit = title("A1", LangId::MenuEdit, "Edit", HelpContextId::EditMenu);
-    add(edit, aEditCut, HelpContextId::EditMenu)->setObjectName(QStringLiteral("aEditCut"));
-    add(edit, aEditCopy, HelpContextId::EditMenu);
-    add(edit, aEditPaste, HelpContextId::EditMenu);
-    add(edit, aEditSelectAll, HelpContextId::EditMenu);
-
-    // B1: the View menu
-    QMenu* view = title("B1", LangId::MenuView, "View", HelpContextId::ViewMenu);
-    add(view, aViewFull, HelpContextId::ViewMenu);
-    add(view, aViewUserList, HelpContextId::ViewMenu);
-    add(view, aViewGameList, HelpContextId::ViewMenu);
-    add(view, aViewSearchList, HelpContextId::ViewMenu);
-    view->addSeparator();
-    Dictionariesgroup1 = view->addMenu(QStringLiteral("Dictionaries group"));
-    Dictionariesgroup1->setObjectName(QStringLiteral("Dictionariesgroup1"));
-    Dictionariesgroup1->menuAction()->setProperty("Tag", LangId::ViewDictionariesGroup);
-    Dictionariesgroup1->menuAction()->setProperty("HelpContext", HelpContextId::ViewMenu);
-    DictionaryItems = new QActionGroup(this);
-    view->addSeparator();
-    add(view, aViewToolbarVisible, HelpContextId::ViewMenu);
-    add(view, aViewDictLineVisible, HelpContextId::ViewMenu);
-
-    // Proqramhaqqnda1: the Lists menu
-    QMenu* lists = title("Proqramhaqqnda1", LangId::MenuLists, "Lists", HelpContextId::ListsMenu);
-    add(lists, aListAdd, HelpContextId::ListsMenu);
-    add(lists, aListRemove, HelpContextId::ListsMenu);
-    lists->addSeparator()->setEnabled(false);
-    add(lists, aListClear, HelpContextId::ListsMenu);
-    add(lists, aListLoad, HelpContextId::ListsMenu);
-    add(lists, aListSave, HelpContextId::ListsMenu);
-
-    // About1: the Tools menu
-    QMenu* tools = title("About1", LangId::MenuTools, "Tools", HelpContextId::ToolsMenu);
-    add(tools, aToolsIdxSearch, HelpContextId::FullTextSearch);
-    add(tools, aToolsGame, HelpContextId::GameCommand);
-    tools->addSeparator();
-    add(tools, aToolsOptions, HelpContextId::Options);
-
-    // About2: the Help menu
-    QMenu* help = title("About2", LangId::MenuHelp, "Help", HelpContextId::HelpMenu);
-    add(help, Help1, HelpContextId::HelpMenu);
-    help->addSeparator();
-    add(help, ZorvalinintheWeb1, 0); // none of its own: the menu's
-    help->addSeparator();
-    add(help, About3, HelpContextId::HelpMenu);
-
-    // TntPanelsPopupMenu: the control bar's right-click menu (Toolbar, Dictionaries bar)
-    TntPanelsPopupMenu = new QMenu(this);
-    TntPanelsPopupMenu->setObjectName(QStringLiteral("TntPanelsPopupMenu"));
-    TntPanelsPopupMenu->addAction(aViewToolbarVisible);
-    TntPanelsPopupMenu->addAction(aViewDictLineVisible);
-    TntControlBar1->OnRightMouseUp = [this](const QPoint& at) { TntPanelsPopupMenu->popup(at); };
-
-    connect(aEditCut, &QAction::triggered, this, [this] { aEditCutExecute(); });
-    connect(aEditCopy, &QAction::triggered, this, [this] { aEditCopyExecute(); });
-    connect(aEditPaste, &QAction::triggered, this, [this] { aEditPasteExecute(); });
-    connect(aEditSelectAll, &QAction::triggered, this, [this] { aEditSelectAllExecute(); });
+    connect(c.aEditCut, &QAction::triggered, this, [this] { aEditCutExecute(); });
+    connect(c.aEditCopy, &QAction::triggered, this, [this] { aEditCopyExecute(); });
+    connect(c.aEditPaste, &QAction::triggered, this, [this] { aEditPasteExecute(); });
+    connect(c.aEditSelectAll, &QAction::triggered, this, [this] { aEditSelectAllExecute(); });
     // The list buttons show these four actions: one exclusive group checks the list in force.
     // SpeedButton1Click: View > Full Dictionary, User List, Game Auto List or Search Results.
-    connect(aViewFull, &QAction::triggered, this, [this] { SpeedButton1Click(lmFull); });
-    connect(aViewUserList, &QAction::triggered, this, [this] { SpeedButton1Click(lmUserList); });
-    connect(aViewGameList, &QAction::triggered, this, [this] { SpeedButton1Click(lmGameList); });
-    connect(aViewSearchList, &QAction::triggered, this, [this] { SpeedButton1Click(lmSearchList); });
-    connect(aListAdd, &QAction::triggered, this, [this] { Frame11->AddToList(Grid()->Row(), moAdd); });
-    connect(aListRemove, &QAction::triggered, this, [this] { Frame11->AddToList(Grid()->Row(), moRemove); });
-    connect(aListClear, &QAction::triggered, this, [this] { SpeedButtons[3]->click(); });
-    connect(aListLoad, &QAction::triggered, this, [this] { SpeedButtons[4]->click(); });
-    connect(aListSave, &QAction::triggered, this, [this] { SpeedButtons[5]->click(); });
-    connect(aToolsIdxSearch, &QAction::triggered, this, [this] { aToolsIdxSearchExecute(); });
-    connect(aViewToolbarVisible, &QAction::triggered, this, [this] { aViewToolbarVisibleExecute(); });
-    connect(aViewDictLineVisible, &QAction::triggered, this, [this] { aViewDictLineVisibleExecute(); });
-    connect(Help1, &QAction::triggered, this, [this] { Help1Click(); });
-    connect(ZorvalinintheWeb1, &QAction::triggered, this, [this] { ZorvalinintheWeb1Click(); });
-    connect(About3, &QAction::triggered, this, [this] { About3Click(); });
-    connect(aToolsOptions, &QAction::triggered, this, [this] { aToolsOptionsExecute(); });
-    connect(servSetClipBoard, &QAction::triggered, this, [this] { servSetClipBoardExecute(); });
-    connect(servSearchInList, &QAction::triggered, this, [this] { servSearchInListExecute(); });
-    connect(servIdxSearch, &QAction::triggered, this, [this] { servIdxSearchExecute(); });
+    connect(c.aViewFull, &QAction::triggered, this, [this] { SpeedButton1Click(lmFull); });
+    connect(c.aViewUserList, &QAction::triggered, this, [this] { SpeedButton1Click(lmUserList); });
+    connect(c.aViewGameList, &QAction::triggered, this, [this] { SpeedButton1Click(lmGameList); });
+    connect(c.aViewSearchList, &QAction::triggered, this, [this] { SpeedButton1Click(lmSearchList); });
+    connect(c.aListAdd, &QAction::triggered, this, [this] { Frame11->AddToList(Grid()->Row(), moAdd); });
+    connect(c.aListRemove, &QAction::triggered, this,
+            [this] { Frame11->AddToList(Grid()->Row(), moRemove); });
+    connect(c.aListClear, &QAction::triggered, this, [this] { commands_.SpeedButtons[3]->click(); });
+    connect(c.aListLoad, &QAction::triggered, this, [this] { commands_.SpeedButtons[4]->click(); });
+    connect(c.aListSave, &QAction::triggered, this, [this] { commands_.SpeedButtons[5]->click(); });
+    connect(c.aToolsIdxSearch, &QAction::triggered, this, [this] { aToolsIdxSearchExecute(); });
+    connect(c.aViewToolbarVisible, &QAction::triggered, this, [this] { aViewToolbarVisibleExecute(); });
+    connect(c.aViewDictLineVisible, &QAction::triggered, this, [this] { aViewDictLineVisibleExecute(); });
+    connect(c.Help1, &QAction::triggered, this, [this] { Help1Click(); });
+    connect(c.ZorvalinintheWeb1, &QAction::triggered, this, [this] { ZorvalinintheWeb1Click(); });
+    connect(c.About3, &QAction::triggered, this, [this] { About3Click(); });
+    connect(c.aToolsOptions, &QAction::triggered, this, [this] { aToolsOptionsExecute(); });
+    connect(c.servSetClipBoard, &QAction::triggered, this, [this] { servSetClipBoardExecute(); });
+    connect(c.servSearchInList, &QAction::triggered, this, [this] { servSearchInListExecute(); });
+    connect(c.servIdxSearch, &QAction::triggered, this, [this] { servIdxSearchExecute(); });
 
-    connect(aToolsGame, &QAction::triggered, this, [this] { aToolsGameExecute(); });
-    // The search results are there only after a search.
-    aViewSearchList->setEnabled(false);
-    addActions({servSetClipBoard, servSearchInList, servIdxSearch});
-}
+    connect(c.aToolsGame, &QAction::triggered, this, [this] { aToolsGameExecute(); });
 
-void TZorvalinAzeriDictionaries::buildToolbars() {
-    ToolBar1 = new TToolBar(TntControlBar1);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setProperty("HelpContext", HelpContextId::CommandToolbar);
-    ToolBar2 = new TToolBar(TntControlBar1);
-    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setProperty("HelpContext", HelpContextId::DictionariesBar);
-
-    const ToolbarIcon icons[11] = {ToolbarIcon::FullList,  ToolbarIcon::UserList,      ToolbarIcon::GameList,
-                                   ToolbarIcon::ClearList, ToolbarIcon::LoadList,      ToolbarIcon::SaveList,
-                                   ToolbarIcon::Search,    ToolbarIcon::SearchResults, ToolbarIcon::Game,
-                                   ToolbarIcon::Options,   ToolbarIcon::Help};
-    const int tags[11] = {0, 1, 2, 0, 0, 0, 0, 3, 0, 0, 0};
-    for (int i = 0; i < 11; ++i) {
-        auto* b = new QToolButton(ToolBar1);
-        b->setObjectName(QStringLiteral("TntSpeedButton%1").arg(i + 1));
-        b->setAutoRaise(true);
-        b->setIcon(MakeToolbarIcon(icons[i]));
-        b->setIconSize(QSize(20, 20));
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setProperty("Tag", tags[i]);
-        SpeedButtons[size_t(i)] = b;
-        ToolBar1->Append(b, ButtonSide);
-        if (i == 2 || i == 5 || i == 7) ToolBar1->AppendDivider();
-    }
-    // The list buttons carry the View menu's list actions, whose group keeps one of them checked.
-    const std::pair<int, QAction*> listButtons[4] = {
-        {0, aViewFull}, {1, aViewUserList}, {2, aViewGameList}, {7, aViewSearchList}};
-    for (const auto& [i, action] : listButtons) {
-        action->setIcon(SpeedButtons[size_t(i)]->icon());
-        action->setIconVisibleInMenu(false);
-        SpeedButtons[size_t(i)]->setDefaultAction(action);
-    }
     // SpeedButton3Click: Lists > Clear list
-    connect(SpeedButtons[3], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(c.SpeedButtons[3], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     // SpeedButton7Click: Lists > Load list
-    connect(SpeedButtons[4], &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    connect(c.SpeedButtons[4], &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
     // SpeedButton8Click: Lists > Save List
-    connect(SpeedButtons[5], &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
-    connect(SpeedButtons[6], &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
-    connect(SpeedButtons[8], &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButtons[9], &QToolButton::clicked, this, [this] { aToolsOptionsExecute(); });
-    connect(SpeedButtons[10], &QToolButton::clicked, this, [this] { Help1Click(); });
+    connect(c.SpeedButtons[5], &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
+    connect(c.SpeedButtons[6], &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
+    connect(c.SpeedButtons[8], &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(c.SpeedButtons[9], &QToolButton::clicked, this, [this] { aToolsOptionsExecute(); });
+    connect(c.SpeedButtons[10], &QToolButton::clicked, this, [this] { Help1Click(); });
 
-    for (int i = 0; i < 12; ++i) {
-        auto* b = new QToolButton(ToolBar2);
-        b->setObjectName(QStringLiteral("SubDictTSB_%1").arg(i + 1));
-        b->setAutoRaise(true);
-        b->setCheckable(true);
-        b->setIconSize(QSize(20, 20));
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setVisible(false);
-        SubDictTSB[size_t(i)] = b;
-        ToolBar2->Append(b, ButtonSide);
+    for (QToolButton* b : c.SubDictTSB)
         connect(b, &QToolButton::clicked, this, [this, b] { SubDict1_SBClick(b); });
-    }
-    ToolButton4 = new QWidget(ToolBar2);
-    ToolButton4->setObjectName(QStringLiteral("ToolButton4"));
-    ToolBar2->Append(ToolButton4, DividerWidth);
-    DictGroupsCB = new TDictChooser(V, ToolBar2);
-    DictGroupsCB->setObjectName(QStringLiteral("DictGroupsCB"));
-    ToolBar2->Append(DictGroupsCB, 281);
-    connect(DictGroupsCB, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-
-    placeToolbar(ToolBar1, 11, 2, true);
-    placeToolbar(ToolBar2, 11, 34, true);
+    connect(c.DictGroupsCB, &QComboBox::activated, this, [this] { ComboBox1Change(); });
 }
 
 void TZorvalinAzeriDictionaries::placeToolbar(TToolBar* bar, int left, int top, bool visible) {
@@ -466,28 +266,28 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
     ApplyEntryStyles(*Frame21->ViewStyle1);
 
     // The chooser and its submenu list the installed dictionaries, in number order.
-    DictGroupsCB->clear();
+    commands_.DictGroupsCB->clear();
     ChooserDictionaries.clear();
-    for (QAction* a : Dictionariesgroup1->actions()) {
-        Dictionariesgroup1->removeAction(a);
-        DictionaryItems->removeAction(a);
+    for (QAction* a : commands_.Dictionariesgroup1->actions()) {
+        commands_.Dictionariesgroup1->removeAction(a);
+        commands_.DictionaryItems->removeAction(a);
         delete a;
     }
     for (int n = 1; n <= V.DictionaryCount && n <= MaxDictionaries; ++n) {
         if (!V.AvailableDictionaries.contains(n)) continue;
         ChooserDictionaries.push_back(std::uint8_t(n));
-        DictGroupsCB->AddDictionary(n);
+        commands_.DictGroupsCB->AddDictionary(n);
         auto* item = new QAction(QString::number(n), this);
         item->setObjectName(QStringLiteral("Dictionary%1").arg(n));
         item->setProperty("Tag", LangId::DictionaryNameBase + n);
         item->setCheckable(true);
-        DictionaryItems->addAction(item);
-        Dictionariesgroup1->addAction(item);
+        commands_.DictionaryItems->addAction(item);
+        commands_.Dictionariesgroup1->addAction(item);
         connect(item, &QAction::triggered, this, [this, item] { Dictionary81Click(item); });
     }
 
     V.SetCurrentDictionary(1);
-    DictGroupsCB->setCurrentIndex(ChooserDictionaries.empty() ? -1 : 0);
+    commands_.DictGroupsCB->setCurrentIndex(ChooserDictionaries.empty() ? -1 : 0);
     RestoreSystemOptions();
     // An instance that quits at once shows nothing.
     if (!closeFlag && !TitleForm) {
@@ -499,7 +299,7 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
     // choice: the first one offered only stands in for it until the user picks one.
     standIn_ = chooserIndex(V.CurrentDictionary()) < 0;
     if (!ChooserDictionaries.empty()) {
-        DictGroupsCB->setCurrentIndex(std::max(chooserIndex(V.CurrentDictionary()), 0));
+        commands_.DictGroupsCB->setCurrentIndex(std::max(chooserIndex(V.CurrentDictionary()), 0));
         ComboBox1Change();
     }
     RefreshVoclScreen(0);
@@ -623,12 +423,12 @@ void TZorvalinAzeriDictionaries::RestoreSystemOptions() {
     const int barWidth = std::max(size.width(), 2 * ButtonSide);
     const QPoint p1 = ClampToolbarPlace(bars[0].Left, bars[0].Top, barWidth);
     const QPoint p2 = ClampToolbarPlace(bars[1].Left, bars[1].Top, barWidth);
-    placeToolbar(ToolBar1, p1.x(), p1.y(), bars[0].Visible);
-    placeToolbar(ToolBar2, p2.x(), p2.y(), bars[1].Visible);
+    placeToolbar(commands_.ToolBar1, p1.x(), p1.y(), bars[0].Visible);
+    placeToolbar(commands_.ToolBar2, p2.x(), p2.y(), bars[1].Visible);
 
     const int group = SystemOptions.CurrentLangGroup;
     V.SetCurrentDictionary(group >= 1 && group <= V.DictionaryCount ? group : 1);
-    aViewFull->setChecked(true);
+    commands_.aViewFull->setChecked(true);
     SystemOptions.CurrentLangGroup = V.CurrentDictionary();
 }
 
@@ -646,8 +446,10 @@ void TZorvalinAzeriDictionaries::SetSystemOptions() {
         SystemOptions.SplitterPos = Splitter1->sizes().value(0, Frame11->width());
     }
     if (SystemOptions.AutoSaveState) {
-        SystemOptions.ToolbarsCoords[0] = {ToolBar1->x(), ToolBar1->y(), !ToolBar1->isHidden()};
-        SystemOptions.ToolbarsCoords[1] = {ToolBar2->x(), ToolBar2->y(), !ToolBar2->isHidden()};
+        SystemOptions.ToolbarsCoords[0] = {commands_.ToolBar1->x(), commands_.ToolBar1->y(),
+                                           !commands_.ToolBar1->isHidden()};
+        SystemOptions.ToolbarsCoords[1] = {commands_.ToolBar2->x(), commands_.ToolBar2->y(),
+                                           !commands_.ToolBar2->isHidden()};
         // A stand-in keeps the stored dictionary the user's choice.
         if (!standIn_) SystemOptions.CurrentLangGroup = V.CurrentDictionary();
         SystemOptions.CurrentItemIndex = Grid()->Row();
@@ -670,9 +472,9 @@ void TZorvalinAzeriDictionaries::ApplyEntryStyles(TViewStyle& style) {
 }
 
 void TZorvalinAzeriDictionaries::ActivateProc() {
-    for (QToolButton* b : SubDictTSB)
+    for (QToolButton* b : commands_.SubDictTSB)
         b->update();
-    ToolBar1->update();
+    commands_.ToolBar1->update();
 }
 
 void TZorvalinAzeriDictionaries::AppActivating() {
@@ -725,18 +527,19 @@ void TZorvalinAzeriDictionaries::LangRemake() {
     TranslateMainMenu(*menuBar());
     TranslatePopupMenu(*Frame21->TntPopupMenu1);
     TranslatePopupMenu(*Frame21->TntPopupMenu2);
-    TranslatePopupMenu(*TntPanelsPopupMenu);
+    TranslatePopupMenu(*commands_.TntPanelsPopupMenu);
     if (OptionsForm) OptionsForm->LangRemake();
-    DictGroupsCB->update();
+    commands_.DictGroupsCB->update();
     const int hints[10] = {LangId::ViewFullDictionary, LangId::ViewUserList,      LangId::ViewGameList,
                            LangId::ListClear,          LangId::ListLoad,          LangId::ListSave,
                            LangId::ToolsSearchWords,   LangId::ViewSearchResults, LangId::ToolsGame,
                            LangId::ToolsOptions};
     for (int i = 0; i < 10; ++i)
-        SpeedButtons[size_t(i)]->setToolTip(LangHint(hints[i]));
+        commands_.SpeedButtons[size_t(i)]->setToolTip(LangHint(hints[i]));
     HelpRouter1->HelpFile = HelpFileName(CurrentLang);
     // The list buttons take their hints from their actions.
-    for (QAction* a : {aViewFull, aViewUserList, aViewGameList, aViewSearchList})
+    for (QAction* a :
+         {commands_.aViewFull, commands_.aViewUserList, commands_.aViewGameList, commands_.aViewSearchList})
         a->setToolTip(LangHint(a->property("Tag").toInt()));
 }
 
@@ -775,21 +578,21 @@ void TZorvalinAzeriDictionaries::aEditSelectAllExecute() {
 }
 
 void TZorvalinAzeriDictionaries::UpdateBarActions() {
-    aViewToolbarVisible->setChecked(!ToolBar1->isHidden());
-    aViewDictLineVisible->setChecked(!ToolBar2->isHidden());
+    commands_.aViewToolbarVisible->setChecked(!commands_.ToolBar1->isHidden());
+    commands_.aViewDictLineVisible->setChecked(!commands_.ToolBar2->isHidden());
 }
 
 void TZorvalinAzeriDictionaries::aViewToolbarVisibleExecute() {
     // A toolbar shown again goes back to its place, beside or below the others; one hidden
     // leaves no empty row.
-    ToolBar1->setVisible(ToolBar1->isHidden());
-    TntControlBar1->Settle(ToolBar1);
+    commands_.ToolBar1->setVisible(commands_.ToolBar1->isHidden());
+    TntControlBar1->Settle(commands_.ToolBar1);
     UpdateBarActions();
 }
 
 void TZorvalinAzeriDictionaries::aViewDictLineVisibleExecute() {
-    ToolBar2->setVisible(ToolBar2->isHidden());
-    TntControlBar1->Settle(ToolBar2);
+    commands_.ToolBar2->setVisible(commands_.ToolBar2->isHidden());
+    TntControlBar1->Settle(commands_.ToolBar2);
     UpdateBarActions();
 }
 
@@ -849,12 +652,13 @@ void TZorvalinAzeriDictionaries::Frame11DrawGrid1Click() {
 void TZorvalinAzeriDictionaries::RefreshVoclScreen(int Row) {
     const PartButtonSetup parts = V.SetupPartButtons(V.CurrentDictionary());
     for (int i = 0; i < PartButtonCount; ++i)
-        applyPartButton(*SubDictTSB[size_t(i)], parts.Buttons[size_t(i)]);
+        applyPartButton(*commands_.SubDictTSB[size_t(i)], parts.Buttons[size_t(i)]);
     const int k = parts.Shown;
-    const int separatorLeft = k > 0 ? SubDictTSB[size_t(k - 1)]->geometry().right() + 1 : 0;
-    ToolButton4->move(separatorLeft, 0);
-    DictGroupsCB->move(ToolButton4->geometry().right() + 1, 0);
-    ToolBar2->resize(DictGroupsCB->geometry().right() + 1 + 5, ToolBar2->height());
+    const int separatorLeft = k > 0 ? commands_.SubDictTSB[size_t(k - 1)]->geometry().right() + 1 : 0;
+    commands_.ToolButton4->move(separatorLeft, 0);
+    commands_.DictGroupsCB->move(commands_.ToolButton4->geometry().right() + 1, 0);
+    commands_.ToolBar2->resize(commands_.DictGroupsCB->geometry().right() + 1 + 5,
+                               commands_.ToolBar2->height());
     TntControlBar1->Settle(); // a longer bar never covers the other
 
     const int c = V.ListRowCount();
@@ -873,7 +677,7 @@ void TZorvalinAzeriDictionaries::RefreshVoclScreen(int Row) {
 }
 
 void TZorvalinAzeriDictionaries::ComboBox1Change() {
-    const int index = DictGroupsCB->currentIndex();
+    const int index = commands_.DictGroupsCB->currentIndex();
     if (index < 0 || size_t(index) >= ChooserDictionaries.size()) return;
     const int d = ChooserDictionaries[size_t(index)];
     V.SetCurrentDictionary(d);
@@ -888,12 +692,12 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
         platform::LoadKeyboardLayout(V.KeyboardLayoutId(d));
 
     // The search-results button (it shows aViewSearchList) is enabled exactly with results.
-    aViewSearchList->setEnabled(!V.SearchResults(d).empty());
+    commands_.aViewSearchList->setEnabled(!V.SearchResults(d).empty());
     if (V.SearchResults(d).empty() && V.ListMode() == lmSearchList) V.SetListMode(lmFull);
     if (V.ListMode() == lmGameList) BuildGameAutoList();
     if (V.ListMode() == lmSearchList) V.MarkSearchResults(d);
 
-    const QList<QAction*> items = Dictionariesgroup1->actions();
+    const QList<QAction*> items = commands_.Dictionariesgroup1->actions();
     if (index < items.size()) items[index]->setChecked(true);
     RefreshVoclScreen(0);
     if (FollowInputWord) TntEdit1Change();
@@ -904,7 +708,7 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
 void TZorvalinAzeriDictionaries::Dictionary81Click(QAction* item) {
     const int i = chooserIndex(item->property("Tag").toInt() - LangId::DictionaryNameBase);
     if (i < 0) return;
-    DictGroupsCB->setCurrentIndex(i);
+    commands_.DictGroupsCB->setCurrentIndex(i);
     ComboBox1Change();
 }
 
@@ -951,12 +755,12 @@ void TZorvalinAzeriDictionaries::SpeedButton3Click() {
 }
 
 void TZorvalinAzeriDictionaries::updateListActions() {
-    const QList<QAction*> modes = ListItems->actions();
+    const QList<QAction*> modes = commands_.ListItems->actions();
     if (V.ListMode() < modes.size()) modes[V.ListMode()]->setChecked(true);
-    aListAdd->setEnabled(V.MarkOpAllowed(moAdd));
-    aListRemove->setEnabled(V.MarkOpAllowed(moRemove));
-    SpeedButtons[6]->setEnabled(!searchFlow_->SearchRunning());
-    aToolsIdxSearch->setEnabled(!searchFlow_->SearchRunning());
+    commands_.aListAdd->setEnabled(V.MarkOpAllowed(moAdd));
+    commands_.aListRemove->setEnabled(V.MarkOpAllowed(moRemove));
+    commands_.SpeedButtons[6]->setEnabled(!searchFlow_->SearchRunning());
+    commands_.aToolsIdxSearch->setEnabled(!searchFlow_->SearchRunning());
 }
 
 QString TZorvalinAzeriDictionaries::chooseListFile(bool save) {
@@ -983,7 +787,7 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
         return;
     }
     if (n != V.CurrentDictionary()) {
-        DictGroupsCB->setCurrentIndex(item);
+        commands_.DictGroupsCB->setCurrentIndex(item);
         ComboBox1Change();
     }
     if (V.ListMode() == lmUserList) {
@@ -1011,19 +815,19 @@ void TZorvalinAzeriDictionaries::SpeedButton9Click() {
 }
 
 void TZorvalinAzeriDictionaries::aToolsIdxSearchExecute() {
-    SpeedButtons[6]->click();
+    commands_.SpeedButtons[6]->click();
 }
 
 void TZorvalinAzeriDictionaries::showSearchResults(int d) {
     if (d != V.CurrentDictionary()) {
-        if (const int item = chooserIndex(d); item >= 0) DictGroupsCB->setCurrentIndex(item);
+        if (const int item = chooserIndex(d); item >= 0) commands_.DictGroupsCB->setCurrentIndex(item);
         V.SetCurrentDictionary(d);
     }
     V.SetListMode(lmSearchList);
     FollowInputWord = false;
     ComboBox1Change();
     FollowInputWord = true;
-    aViewSearchList->setEnabled(true);
+    commands_.aViewSearchList->setEnabled(true);
     SpeedButton1Click(lmSearchList);
 }
 
@@ -1043,7 +847,7 @@ void TZorvalinAzeriDictionaries::SpeedButton2Click() {
 }
 
 void TZorvalinAzeriDictionaries::aToolsGameExecute() {
-    SpeedButtons[8]->click();
+    commands_.SpeedButtons[8]->click();
 }
 
 void TZorvalinAzeriDictionaries::BuildGameAutoList() {

@@ -3,6 +3,8 @@
 // chooser, the word list, the entry pane and the input box; the menus and their commands; the
 // lookup road; saving and restoring the window's state. The full-text search and index builds
 // are TSearchFlow's (app/searchflow.h); the window shows what it sends.
+#include "app/maincommands.h"
+
 #include <QMainWindow>
 #include <QSet>
 #include <QStringList>
@@ -126,7 +128,8 @@ public:
 
     // Outside actions, replaceable by tests and benchmarks: starting a program, opening an
     // address, showing the splash window at start (it waits for its timer; null shows none).
-    using LaunchAction = std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)>;
+    using LaunchAction =
+        std::function<bool(const QString& file, const QStringList& arguments, const QString& folder)>;
     using OpenUrlAction = std::function<bool(const QUrl& url)>;
     using ShowTitleAction = std::function<void(TTitleForm& splash)>;
     void SetLaunch(LaunchAction action) { Launch = std::move(action); }
@@ -139,47 +142,12 @@ public:
     // ---- Components ----------------------------------------------------------------------------
     TOptionsForm* OptionsForm = nullptr;
     TControlBar* TntControlBar1;
-    TToolBar* ToolBar1;
-    TToolBar* ToolBar2;
-    std::array<QToolButton*, 11> SpeedButtons{}; // TntSpeedButton1 .. TntSpeedButton11
-    std::array<QToolButton*, 12> SubDictTSB{};   // SubDictTSB_1 .. SubDictTSB_12
-    QWidget* ToolButton4;
-    TDictChooser* DictGroupsCB;
     QSplitter* Splitter1;
     TFrame1* Frame11;
     TFrame2* Frame21;
     QWidget* Panel2;
     TTntEdit* TntEdit1;
-    QMenu* TntPanelsPopupMenu;
-    QMenu* Dictionariesgroup1;
-    QActionGroup* DictionaryItems;
-    QActionGroup* ListItems;
     QLabel* Label1; // the status of the last search, never shown
-
-    QAction* aEditCut;
-    QAction* aEditCopy;
-    QAction* aEditPaste;
-    QAction* aEditSelectAll;
-    QAction* aViewFull;
-    QAction* aViewUserList;
-    QAction* aViewGameList;
-    QAction* aViewSearchList;
-    QAction* aListAdd;
-    QAction* aListRemove;
-    QAction* aListClear;
-    QAction* aListLoad;
-    QAction* aListSave;
-    QAction* aToolsIdxSearch;
-    QAction* aToolsGame;
-    QAction* aToolsOptions;
-    QAction* aViewToolbarVisible;
-    QAction* aViewDictLineVisible;
-    QAction* servSetClipBoard;
-    QAction* servSearchInList;
-    QAction* servIdxSearch;
-    QAction* Help1;
-    QAction* ZorvalinintheWeb1;
-    QAction* About3;
 
     TDrawGrid* Grid() const;
 
@@ -192,8 +160,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    void buildMenus();
-    void buildToolbars();
+    // Connects the commands to their handlers.
+    void connectCommands();
     void placeToolbar(TToolBar* bar, int left, int top, bool visible);
     bool inputHasFocus() const;
     bool viewHasFocus() const;
@@ -214,6 +182,8 @@ private:
 
     // The full-text search and index builds (the object "SearchFlow", a child of the window).
     TSearchFlow* searchFlow_;
+    // The actions, menus and toolbars.
+    TMainCommands commands_;
     // The splash window.
     TTitleForm* TitleForm = nullptr;
 
@@ -228,4 +198,3 @@ private:
     // frame has other margins, so its normal place cannot be told from where it is now.
     QPoint normalPlace_;
 };
-
