@@ -766,7 +766,7 @@ void TZorvalinAzeriDictionaries::updateListActions() {
 QString TZorvalinAzeriDictionaries::chooseListFile(bool save) {
     if (listFolder_.isEmpty())
         listFolder_ = filecase::ResolveFileCase(SystemOptions.MainSystemDir + QStringLiteral("NOTEPADS"));
-    QString caption = LangString(save ? 135 : 134);
+    QString caption = LangString(save ? LangId::ListSave : LangId::ListLoad);
     caption.remove(QLatin1Char('&'));
     const FileChoice choice{caption, listFolder_, QStringLiteral("User list files (*.npl);;All files (*)"),
                             QStringLiteral("npl")};
@@ -783,7 +783,7 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
     const int item = chooserIndex(n);
     if (item < 0) {
         // No list, or the list of a dictionary that is not installed: nothing was loaded.
-        UserDialogs::current().showMessage(this, LangString(165) + QStringLiteral("\n\n") + file);
+        UserDialogs::current().showMessage(this, LangString(LangId::NoListInFile) + QStringLiteral("\n\n") + file);
         return;
     }
     if (n != V.CurrentDictionary()) {

@@ -118,14 +118,6 @@ public:
     void servSearchInListExecute();
     void servIdxSearchExecute();
 
-    // ---- State ---------------------------------------------------------------------------------
-    Vocabulary& V;
-    bool FormCreating = false;
-    bool FollowInputWord = true;
-    std::vector<std::uint8_t> ChooserDictionaries;
-    THelpRouter* HelpRouter1; // the help page of the interface language, and F1
-    bool Destroyed = false;
-
     // Outside actions, replaceable by tests and benchmarks: starting a program, opening an
     // address, showing the splash window at start (it waits for its timer; null shows none).
     using LaunchAction =
@@ -135,6 +127,29 @@ public:
     void SetLaunch(LaunchAction action) { Launch = std::move(action); }
     void SetOpenUrl(OpenUrlAction action) { OpenUrl = std::move(action); }
     void SetShowTitle(ShowTitleAction action) { ShowTitle = std::move(action); }
+
+    TDrawGrid* Grid() const;
+    // The entry pane, into which the program installs its sound buttons before FormCreate.
+    TFrame2& EntryPane() const { return *Frame21; }
+
+protected:
+    // Saves the user lists, the settings and the descriptors first; one that cannot be saved
+    // may keep the window open.
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    // ---- State ---------------------------------------------------------------------------------
+    Vocabulary& V;
+    bool FormCreating = false;
+    bool FollowInputWord = true;
+    std::vector<std::uint8_t> ChooserDictionaries;
+    THelpRouter* HelpRouter1; // the help page of the interface language, and F1
+    bool Destroyed = false;
+
+    // The outside actions (see SetLaunch).
     LaunchAction Launch;
     OpenUrlAction OpenUrl;
     ShowTitleAction ShowTitle;
@@ -149,17 +164,6 @@ public:
     TTntEdit* TntEdit1;
     QLabel* Label1; // the status of the last search, never shown
 
-    TDrawGrid* Grid() const;
-
-protected:
-    // Saves the user lists, the settings and the descriptors first; one that cannot be saved
-    // may keep the window open.
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-
-private:
     // Connects the commands to their handlers.
     void connectCommands();
     void placeToolbar(TToolBar* bar, int left, int top, bool visible);

@@ -60,7 +60,7 @@ int ZorvalinMain(int argc, char** argv) {
         vocabulary.RemoveStaleSaves(); // this instance is the only one: what a save left is stale
         {
             TZorvalinAzeriDictionaries window(vocabulary);
-            InstallSoundButtons(*window.Frame21, vocabulary);
+            InstallSoundButtons(window.EntryPane(), vocabulary);
             window.FormCreate(false);
             window.show();
             window.StartAnswering();

@@ -5,6 +5,7 @@
 #include "searchfixture.h"
 
 #include "engine/userlists.h"
+#include "langids.h"
 #include "platform/registry.h"
 #include "platform/services.h"
 #include "tools/zdata/faults.h"
@@ -195,8 +196,8 @@ TEST_F(Lists, TheChoosersOfferListFilesAndRememberTheLastFolder) {
         EXPECT_EQ(c.defaultSuffix, QStringLiteral("npl"));
         EXPECT_EQ(c.folder, folder.path(QStringLiteral("NOTEPADS")));
     }
-    EXPECT_EQ(dialogs.choices[0].caption, LangString(134));
-    EXPECT_EQ(dialogs.choices[1].caption, LangString(135));
+    EXPECT_EQ(dialogs.choices[0].caption, LangString(LangId::ListLoad));
+    EXPECT_EQ(dialogs.choices[1].caption, LangString(LangId::ListSave));
 
     // A list saved elsewhere: the next chooser starts there.
     QDir(folder.dir()).mkpath(QStringLiteral("mine"));
@@ -443,9 +444,8 @@ TEST_F(Lists, AUserListThatCannotBeSavedAtCloseIsNamedAndTheUserDecides) {
         EXPECT_TRUE(app.W->isVisible());
         ASSERT_EQ(dialogs.questions.size(), 1);
         // The dictionary by name, its list file and the reason; the other dictionary's list was saved.
-        EXPECT_TRUE(
-            dialogs.questions[0].contains(LangString(222) + QStringLiteral(": ") + own + QLatin1Char('\n')))
-            << dialogs.questions[0].toStdString();
+        const QString ownLine = LangString(LangId::DictionaryNameBase + 2) + QStringLiteral(": ") + own;
+        EXPECT_TRUE(dialogs.questions[0].contains(ownLine + QLatin1Char('\n'))) << dialogs.questions[0].toStdString();
         EXPECT_FALSE(dialogs.questions[0].contains(QStringLiteral("vcl_er")));
         EXPECT_TRUE(QFileInfo(folder.path(QStringLiteral("NOTEPADS/vcl_er.npl"))).isFile());
         EXPECT_EQ(marked(app, lmUserList), std::vector<int>{Ev});
