@@ -194,6 +194,20 @@ inline QLabel* searchStatus(App& app) {
     return label;
 }
 
+// Files of an index that is neither complete nor absent, or left over from a build.
+inline QStringList halfWritten(const QStringList& files) {
+    QStringList out;
+    for (const QString& f : files)
+        if (!f.endsWith(QLatin1String(".tib")) && !f.endsWith(QLatin1String(".ID2")) &&
+            !f.endsWith(QLatin1String(".ID3")))
+            out << f;
+    for (const QString& stem : {QStringLiteral("vcl_ae000"), QStringLiteral("vcl_ae001")}) {
+        const int n = int(files.filter(stem).size());
+        if (n != 0 && n != 3) out << stem;
+    }
+    return out;
+}
+
 // The main window's fixture with scripted dialogs and the search's helpers.
 class MainWindowTest : public WindowTest {
 protected:

@@ -303,20 +303,6 @@ TEST_F(Search, ABuildThatEndsUnderTheWaitMessageFreesItsWindowOnlyAfterIt) {
     EXPECT_TRUE(waitUntil([&] { return form.isNull(); }));
 }
 
-// Files of an index that is neither complete nor absent, or left over from a build.
-QStringList halfWritten(const QStringList& files) {
-    QStringList out;
-    for (const QString& f : files)
-        if (!f.endsWith(QLatin1String(".tib")) && !f.endsWith(QLatin1String(".ID2")) &&
-            !f.endsWith(QLatin1String(".ID3")))
-            out << f;
-    for (const QString& stem : {QStringLiteral("vcl_ae000"), QStringLiteral("vcl_ae001")}) {
-        const int n = int(files.filter(stem).size());
-        if (n != 0 && n != 3) out << stem;
-    }
-    return out;
-}
-
 TEST_F(Search, ClosingTheMainWindowStopsABuildAndASearchCleanly) {
     {
         App app(folder);

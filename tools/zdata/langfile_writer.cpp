@@ -4,11 +4,11 @@
 #include "foundation/codepages.h"
 #include "foundation/langdata.h"
 #include "foundation/password.h"
+#include "tools/zdata/source.h"
 
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <cstring>
 #include <limits>
@@ -182,19 +182,13 @@ bool parseLangSource(const QByteArray& utf8, LangSource& out, QString* error) {
 
     bool haveCodePage = false;
     QHash<int, int> lineOfId;
+    SourceLines lines(data);
+    QString line;
+    bool valid = false;
     int lineNumber = 0;
-    qsizetype pos = 0;
-    while (pos <= data.size()) {
-        qsizetype end = data.indexOf('\n', pos);
-        if (end < 0) end = data.size();
-        QByteArrayView raw = data.sliced(pos, end - pos);
-        pos = end + 1;
-        ++lineNumber;
-        if (raw.endsWith('\r')) raw.chop(1);
-
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString line = decoder.decode(raw);
-        if (decoder.hasError()) {
+    while (lines.next(line, valid)) {
+        lineNumber = lines.number();
+        if (!valid) {
             setError(error, lineError(lineNumber, QStringLiteral("not valid UTF-8")));
             return false;
         }

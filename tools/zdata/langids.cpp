@@ -2,13 +2,13 @@
 
 #include "foundation/langdata.h"
 #include "tools/zdata/langfile_writer.h"
+#include "tools/zdata/source.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace zdata {
 namespace {
@@ -74,19 +74,12 @@ bool parseLangIds(const QByteArray& utf8, const QString& file, QVector<LangIdsLi
     QHash<QString, int> lineOfName;
     QHash<int, qsizetype> nameOfId; // id -> its line in `lines`
     QVector<LangIdsLine> lines;
-    int lineNumber = 0;
-    qsizetype pos = 0;
-    while (pos <= data.size() && !data.isEmpty()) {
-        qsizetype end = data.indexOf('\n', pos);
-        if (end < 0) end = data.size();
-        QByteArrayView raw = data.sliced(pos, end - pos);
-        pos = end + 1;
-        ++lineNumber;
-        if (raw.endsWith('\r')) raw.chop(1);
-
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(raw);
-        if (decoder.hasError()) {
+    SourceLines sourceLines(data);
+    QString text;
+    bool valid = false;
+    while (!data.isEmpty() && sourceLines.next(text, valid)) {
+        const int lineNumber = sourceLines.number();
+        if (!valid) {
             error(lineNumber, QStringLiteral("not valid UTF-8"));
             continue;
         }

@@ -21,6 +21,21 @@ QString diagnosticsText(const Diagnostics& d) {
     return lines.join(QLatin1Char('\n'));
 }
 
+bool SourceLines::next(QString& text, bool& valid) {
+    if (pos_ > data_.size()) return false;
+    qsizetype end = data_.indexOf('\n', pos_);
+    if (end < 0) end = data_.size();
+    QByteArrayView raw = data_.sliced(pos_, end - pos_);
+    pos_ = end + 1;
+    ++number_;
+    if (raw.endsWith('\r')) raw.chop(1);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text = decoder.decode(raw);
+    valid = !decoder.hasError();
+    if (!valid) text.clear();
+    return true;
+}
+
 bool readFile(const QString& path, QByteArray& data, Diagnostics& diags) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -279,24 +294,16 @@ bool parseDictionarySource(const QByteArray& utf8, const QString& file, const QS
     out.baseDir = baseDir;
     const qsizetype before = diags.size();
     Parser parser(file, out, diags);
-    int n = 0;
-    qsizetype pos = 0;
-    if (utf8.startsWith("\xEF\xBB\xBF")) pos = 3;
-    while (pos <= utf8.size()) {
-        qsizetype end = utf8.indexOf('\n', pos);
-        if (end < 0) end = utf8.size();
-        QByteArray raw = utf8.mid(pos, end - pos);
-        if (raw.endsWith('\r')) raw.chop(1);
-        ++n;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(raw);
-        if (decoder.hasError()) {
-            diags.append({file, n, QStringLiteral("not UTF-8 text")});
-        } else {
-            parser.line(n, text);
-        }
-        if (end == utf8.size()) break;
-        pos = end + 1;
+    QByteArrayView data(utf8);
+    if (data.startsWith("\xEF\xBB\xBF")) data = data.sliced(3);
+    SourceLines lines(data);
+    QString text;
+    bool valid = false;
+    while (lines.next(text, valid)) {
+        if (valid)
+            parser.line(lines.number(), text);
+        else
+            diags.append({file, lines.number(), QStringLiteral("not UTF-8 text")});
     }
     parser.finish();
     if (!out.number && diags.size() == before)

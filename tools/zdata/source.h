@@ -4,6 +4,7 @@
 #include "tools/zdata/formats.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,23 @@ bool readFile(const QString& path, QByteArray& data, Diagnostics& diags);
 // `data` as the whole file, through a temporary file beside it; false, with "cannot write" and
 // the reason under its path in `diags`.
 bool saveFile(const QString& path, const QByteArray& data, Diagnostics& diags);
+
+// The lines of a UTF-8 text, one by one: "\n" or "\r\n" ends a line, and what follows the last
+// "\n" (empty or not) is a line too. A byte order mark is the caller's to skip.
+class SourceLines {
+public:
+    explicit SourceLines(QByteArrayView utf8) : data_(utf8) {}
+    // The next line into `text`, and false after the last; `valid` is false (and `text` empty) for
+    // a line that is not UTF-8.
+    bool next(QString& text, bool& valid);
+    // The number of the line `next` gave last, from 1.
+    int number() const { return number_; }
+
+private:
+    QByteArrayView data_;
+    qsizetype pos_ = 0;
+    int number_ = 0;
+};
 
 template <typename T> struct AtLine {
     T value{};
