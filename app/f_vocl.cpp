@@ -737,6 +737,7 @@ void TZorvalinAzeriDictionaries::ReloadVocl(int Number) {
 // ---------------------------------------------------------------------------------------------
 // Lists
 
+// View > Full Dictionary, User List, Game Auto List or Search Results (the list buttons).
 void TZorvalinAzeriDictionaries::SpeedButton1Click(int tag) {
     const TListMode mode = TListMode(tag & 0xFF); // the list buttons' Tag is the list mode
     // The list to show follows the entries in memory now, whatever changed since it was made.
@@ -748,6 +749,7 @@ void TZorvalinAzeriDictionaries::SpeedButton1Click(int tag) {
     TntEdit1Change();
 }
 
+// Lists > Clear list: empties the user list of the current dictionary.
 void TZorvalinAzeriDictionaries::SpeedButton3Click() {
     V.ClearListMarks(lmUserList, V.CurrentDictionary());
     if (V.ListMode() == lmUserList) Grid()->SetRowCount(V.ListRowCount());
@@ -776,6 +778,7 @@ QString TZorvalinAzeriDictionaries::chooseListFile(bool save) {
     return file;
 }
 
+// Lists > Load list: a list file as the user list of its dictionary.
 void TZorvalinAzeriDictionaries::SpeedButton7Click() {
     const QString file = chooseListFile(false);
     if (file.isEmpty()) return;
@@ -783,7 +786,8 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
     const int item = chooserIndex(n);
     if (item < 0) {
         // No list, or the list of a dictionary that is not installed: nothing was loaded.
-        UserDialogs::current().showMessage(this, LangString(LangId::NoListInFile) + QStringLiteral("\n\n") + file);
+        UserDialogs::current().showMessage(this,
+                                           LangString(LangId::NoListInFile) + QStringLiteral("\n\n") + file);
         return;
     }
     if (n != V.CurrentDictionary()) {
@@ -798,6 +802,7 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
     Grid()->viewport()->update();
 }
 
+// Lists > Save List: the list shown into a list file the user names.
 void TZorvalinAzeriDictionaries::SpeedButton8Click() {
     const QString file = chooseListFile(true);
     if (file.isEmpty()) return;

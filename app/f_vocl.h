@@ -1,8 +1,9 @@
 #pragma once
-// The main window of the dictionary program: toolbars with the part buttons and the dictionary
-// chooser, the word list, the entry pane and the input box; the menus and their commands; the
-// lookup road; saving and restoring the window's state. The full-text search and index builds
-// are TSearchFlow's (app/searchflow.h); the window shows what it sends.
+// The main window of the dictionary program: the control bar, the word list, the entry pane and
+// the input box; its commands (built in app/maincommands) connected to their handlers; the lookup
+// road; saving and restoring the window's state. The rules of the lookup and the lists are the
+// dictionary state's; the full-text search and index builds are TSearchFlow's (app/searchflow.h).
+// The window shows what they answer and send.
 #include "app/maincommands.h"
 
 #include <QMainWindow>
@@ -10,7 +11,6 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,13 +18,10 @@
 #include <vector>
 
 class QAction;
-class QActionGroup;
 class QLabel;
-class QMenu;
 class QSplitter;
 class QToolButton;
 class TControlBar;
-class TDictChooser;
 class TDrawGrid;
 class GameData;
 class TFrame1;
