@@ -10,7 +10,6 @@
 //    articles are 10 KB long: median and worst of 1000 keystrokes.
 // The synthetic data is written once into $ZORV_BENCH_DIR (default: the system's temporary
 // folder) and reused by later runs. The demo folder is the build's program folder, or argv[1].
-#include "app/f_vocl.h"
 #include "app/frmlist.h"
 #include "app/frmredt.h"
 #include "app/tntedit.h"

@@ -7,7 +7,6 @@
 //  - switching list modes on a dictionary of 1 000 000 entries (the handler and one paint).
 // The synthetic data is written once into $ZORV_BENCH_DIR (default: the system's temporary
 // folder) and reused by later runs; the demo folder is the build's program folder, or argv[1].
-#include "app/f_vocl.h"
 #include "app/frmlist.h"
 #include "app/frmredt.h"
 #include "app/idx_thrd.h"
