@@ -26,14 +26,14 @@ public:
     TViewStyle* ViewStyle1;
     QMenu* TntPopupMenu1; // the word menu
     QMenu* TntPopupMenu2; // the selection menu
-    QAction* word1;
-    QAction* N3;
-    QAction* TntMenuItem3;
-    QAction* TntMenuItem4;
-    QAction* TntMenuItem5;
-    QAction* TntMenuItem1;
-    QAction* TntMenuItem2;
-    QAction* Searchwordindictionaries1;
+    QAction* word1;                     // word menu: the clicked word, as a title
+    QAction* N3;                        // word menu: the separator under it
+    QAction* TntMenuItem3;              // word menu > Copy To Clipboard
+    QAction* TntMenuItem4;              // word menu > Search word in list
+    QAction* TntMenuItem5;              // word menu > Search word in dictionaries
+    QAction* TntMenuItem1;              // selection menu > Copy To Clipboard
+    QAction* TntMenuItem2;              // selection menu > Search first word in list
+    QAction* Searchwordindictionaries1; // selection menu > Search word in dictionaries
 
     // Shows entry `Index` of the current dictionary, or clears the pane when it is negative.
     void SetWordInfo(int Index);

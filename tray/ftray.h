@@ -53,10 +53,10 @@ private:
     void watchSettings();
 
     QMenu* TntPopupMenu1 = nullptr;
-    QAction* Zorvalin1 = nullptr;
-    QAction* N1 = nullptr;
-    QAction* Open1 = nullptr;
-    QAction* Exit1 = nullptr;
+    QAction* Zorvalin1 = nullptr; // the menu's title: the product's name
+    QAction* N1 = nullptr;        // the separator under it
+    QAction* Open1 = nullptr;     // Open: brings up the dictionary
+    QAction* Exit1 = nullptr;     // Exit: closes the dictionary and the agent
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;
     std::unique_ptr<platform::WindowEndpoint> endpoint_;
     bool closed_ = false;
