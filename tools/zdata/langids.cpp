@@ -35,23 +35,23 @@ QVector<int> namedIds(const LangIdsLine& l) {
 }
 
 // Parses "<id>" or "<base>+<first>..<last>" into `out`; the message of what is wrong otherwise.
-QString parseIdSpec(const QString& spec, LangIdsLine& out) {
+QString parseIdField(const QString& field, LangIdsLine& out) {
     static const QRegularExpression seriesForm(QStringLiteral("^(\\d+)\\+(\\d+)\\.\\.(\\d+)$"));
-    if (const auto m = seriesForm.match(spec); m.hasMatch()) {
+    if (const auto m = seriesForm.match(field); m.hasMatch()) {
         out.series = true;
         out.id = number(m.captured(1));
         out.first = number(m.captured(2));
         out.last = number(m.captured(3));
         if (out.first > out.last)
-            return QStringLiteral("series %1: its first item comes after its last").arg(spec);
+            return QStringLiteral("series %1: its first item comes after its last").arg(field);
         if (out.id + out.last > LangMaxStringId)
-            return QStringLiteral("series %1: ids outside 0..%2").arg(spec).arg(LangMaxStringId);
+            return QStringLiteral("series %1: ids outside 0..%2").arg(field).arg(LangMaxStringId);
         return {};
     }
-    out.id = number(spec);
+    out.id = number(field);
     if (out.id < 0)
-        return QStringLiteral("bad id \"%1\": a number, or <base>+<first>..<last> for a series").arg(spec);
-    if (out.id > LangMaxStringId) return QStringLiteral("id %1 outside 0..%2").arg(spec).arg(LangMaxStringId);
+        return QStringLiteral("bad id \"%1\": a number, or <base>+<first>..<last> for a series").arg(field);
+    if (out.id > LangMaxStringId) return QStringLiteral("id %1 outside 0..%2").arg(field).arg(LangMaxStringId);
     return {};
 }
 
@@ -105,7 +105,7 @@ bool parseLangIds(const QByteArray& utf8, const QString& file, QVector<LangIdsLi
         }
         l.kind = LangIdsLine::Name;
         l.text = fields[1];
-        if (const QString why = parseIdSpec(fields[0], l); !why.isEmpty()) {
+        if (const QString why = parseIdField(fields[0], l); !why.isEmpty()) {
             error(lineNumber, why);
             continue;
         }
