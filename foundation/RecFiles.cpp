@@ -1,5 +1,7 @@
 #include "foundation/RecFiles.h"
 
+#include "platform/system.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -63,9 +65,6 @@ bool writeInPlace(const char* buffer, qint64 count, const QString& fileName, QSt
     return false;
 }
 
-QString systemError(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 // A new, empty temporary copy beside `target`, named after it (SaveCopyInfix and six letters) and
 // open for writing. Created as a new file would be (the umask applies), then given the
@@ -80,7 +79,7 @@ bool createSaveCopy(const QString& target, const QFileInfo& existing, QFile& cop
         const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            error = systemError(errno);
+            error = platform::systemErrorText(errno);
             return false;
         }
         if (existing.exists()) {
@@ -134,14 +133,14 @@ qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName,
     }
     // On the disk before it takes the old file's place, so that a crash leaves one or the other.
     if (::fsync(copy.handle()) != 0) {
-        reason = systemError(errno);
+        reason = platform::systemErrorText(errno);
         copy.close();
         ::unlink(copyName.constData());
         return fail(reason);
     }
     copy.close();
     if (::rename(copyName.constData(), QFile::encodeName(target).constData()) != 0) {
-        reason = systemError(errno);
+        reason = platform::systemErrorText(errno);
         ::unlink(copyName.constData());
         return fail(reason);
     }

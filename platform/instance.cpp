@@ -1,5 +1,7 @@
 #include "platform/instance.h"
 
+#include "platform/system.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -39,16 +41,12 @@ QString& fallbackBase() {
     return base;
 }
 
-QString errorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Empty when `path` is a real folder (not a symbolic link) of this user with mode 0700, else why
 // it is not.
 QString whyNotPrivate(const QByteArray& path) {
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0)
-        return QStringLiteral("cannot be used: %1").arg(errorText(errno));
+        return QStringLiteral("cannot be used: %1").arg(systemErrorText(errno));
     if (S_ISLNK(st.st_mode)) return QStringLiteral("is a symbolic link");
     if (!S_ISDIR(st.st_mode)) return QStringLiteral("is not a folder");
     if (st.st_uid != ::geteuid()) return QStringLiteral("belongs to another user");
@@ -147,7 +145,7 @@ QString PrivateRuntimeFolder() {
     const QByteArray encoded = QFile::encodeName(fallback);
     QString why;
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-        why = QStringLiteral("cannot be made: %1").arg(errorText(errno));
+        why = QStringLiteral("cannot be made: %1").arg(systemErrorText(errno));
     else
         why = whyNotPrivate(encoded);
     if (why.isEmpty()) return fallback;
@@ -184,7 +182,7 @@ InstanceLock::InstanceLock(const QString& name) {
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
     if (fd < 0) {
-        cannot(errorText(errno));
+        cannot(systemErrorText(errno));
         return;
     }
     struct stat st {};
@@ -206,7 +204,7 @@ InstanceLock::InstanceLock(const QString& name) {
     if (error == EWOULDBLOCK)
         existed_ = true;
     else
-        cannot(errorText(error));
+        cannot(systemErrorText(error));
 }
 
 InstanceLock::~InstanceLock() {

@@ -408,7 +408,7 @@ bool writeRegFile(QIODevice& device, const QSettings::SettingsMap& map) {
     errno = 0;
     if (device.write(bytes) != bytes.size() || (file && !file->flush())) {
         const int error = errno;
-        g_writeError = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : device.errorString();
+        g_writeError = error != 0 ? systemErrorText(error) : device.errorString();
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -49,6 +50,10 @@ int removeStaleSaveCopies(const QString& folder, const QStringList& names, const
         if (ours && QFile::remove(info.absoluteFilePath())) ++removed;
     }
     return removed;
+}
+
+QString systemErrorText(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 } // namespace platform

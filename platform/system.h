@@ -1,5 +1,6 @@
 #pragma once
-// The running system: the primary screen and the executable; the leftovers of saves.
+// The running system: the primary screen and the executable, the text of its error numbers;
+// the leftovers of saves.
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,9 @@ public:
 };
 
 inline constexpr QSize DefaultScreenSize{1024, 768};
+
+// The system's text of the error number `code` (errno), in the local encoding.
+QString systemErrorText(int code);
 
 // Removes what saves of the files `names` in `folder` left behind when the process was ended
 // part-way: a save writes a temporary copy "<name>" + `infix` + six letters beside the file and
