@@ -65,7 +65,6 @@ bool writeInPlace(const char* buffer, qint64 count, const QString& fileName, QSt
     return false;
 }
 
-
 // A new, empty temporary copy beside `target`, named after it (SaveCopyInfix and six letters) and
 // open for writing. Created as a new file would be (the umask applies), then given the
 // permissions of the file it replaces. False with the reason when none can be made.
@@ -123,27 +122,20 @@ qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName,
         // written in place.
         return writeInPlace(bytes, count, target, reason) ? count : fail(reason);
     }
+    // A copy that cannot become the file is removed; the old file stays as it was.
+    auto discard = [&](const QString& why) {
+        copy.close();
+        ::unlink(copyName.constData());
+        return fail(why);
+    };
     // Unbuffered, so that a short write (a full disk, a size limit) is seen here: a buffered
     // write that stops part-way would otherwise still be taken for the whole file.
-    if (!writeAll(copy, bytes, count)) {
-        reason = copy.errorString();
-        copy.close();
-        ::unlink(copyName.constData());
-        return fail(reason);
-    }
+    if (!writeAll(copy, bytes, count)) return discard(copy.errorString());
     // On the disk before it takes the old file's place, so that a crash leaves one or the other.
-    if (::fsync(copy.handle()) != 0) {
-        reason = platform::systemErrorText(errno);
-        copy.close();
-        ::unlink(copyName.constData());
-        return fail(reason);
-    }
+    if (::fsync(copy.handle()) != 0) return discard(platform::systemErrorText(errno));
     copy.close();
-    if (::rename(copyName.constData(), QFile::encodeName(target).constData()) != 0) {
-        reason = platform::systemErrorText(errno);
-        ::unlink(copyName.constData());
-        return fail(reason);
-    }
+    if (::rename(copyName.constData(), QFile::encodeName(target).constData()) != 0)
+        return discard(platform::systemErrorText(errno));
     return count;
 }
 
