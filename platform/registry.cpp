@@ -11,7 +11,6 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <cstring>
 
 namespace platform {
 
