@@ -309,6 +309,26 @@ const DictionaryTablesPtr& EmptyTables() {
 
 namespace {
 
+// The part position of each part header, in their order (at most 255 fit the map: 255 means
+// absent), and an ordinal list of -1s for each, as long as its header counts.
+void mapParts(DictionaryTables& t) {
+    t.PartIndexMap.fill(255);
+    for (size_t pos = 0; pos < t.PartHeaders.size(); ++pos)
+        t.PartIndexMap[t.PartHeaders[pos].PartId()] = std::uint8_t(pos);
+    t.PartEntryLists.assign(t.PartHeaders.size(), {});
+    for (size_t pos = 0; pos < t.PartHeaders.size(); ++pos)
+        t.PartEntryLists[pos].assign(size_t(t.partEntryCount(int(pos))), -1);
+}
+
+// Entry `index` of the table, of the part at position `pos`, is the next of that part's ordinal
+// list; `fill` counts the entries placed in each list so far.
+void listEntry(DictionaryTables& t, std::vector<std::int32_t>& fill, int pos, std::int32_t index) {
+    auto& list = t.PartEntryLists[size_t(pos)];
+    std::int32_t& f = fill[size_t(pos)];
+    if (size_t(f) < list.size()) list[size_t(f)] = index;
+    ++f;
+}
+
 // Takes the parts in `parts` out of the tables: their headers and entries; the part positions
 // and the ordinal lists of the others are made anew. Only a damaged dictionary needs it.
 void dropParts(DictionaryTables& t, const BitSet256& parts) {
@@ -316,25 +336,11 @@ void dropParts(DictionaryTables& t, const BitSet256& parts) {
     for (size_t i = 0; i < t.Entries.size(); ++i)
         if (!parts.contains(t.Entries[i].PartId())) t.Entries[k++] = t.Entries[i];
     t.Entries.resize(k);
-    std::vector<SubVoclHeader> headers;
-    t.PartIndexMap.fill(255);
-    for (const SubVoclHeader& h : t.PartHeaders) {
-        if (parts.contains(h.PartId())) continue;
-        headers.push_back(h);
-        t.PartIndexMap[h.PartId()] = std::uint8_t(headers.size() - 1);
-    }
-    t.PartHeaders = std::move(headers);
-    t.PartEntryLists.assign(t.PartHeaders.size(), {});
-    for (size_t pos = 0; pos < t.PartHeaders.size(); ++pos)
-        t.PartEntryLists[pos].assign(size_t(t.partEntryCount(int(pos))), -1);
+    std::erase_if(t.PartHeaders, [&parts](const SubVoclHeader& h) { return parts.contains(h.PartId()); });
+    mapParts(t);
     std::vector<std::int32_t> fill(t.PartHeaders.size(), 0);
-    for (size_t i = 0; i < t.Entries.size(); ++i) {
-        const int pos = t.partPosition(t.Entries[i].PartId());
-        auto& list = t.PartEntryLists[size_t(pos)];
-        std::int32_t& f = fill[size_t(pos)];
-        if (size_t(f) < list.size()) list[size_t(f)] = std::int32_t(i);
-        ++f;
-    }
+    for (size_t i = 0; i < t.Entries.size(); ++i)
+        listEntry(t, fill, t.partPosition(t.Entries[i].PartId()), std::int32_t(i));
 }
 
 } // namespace
@@ -365,12 +371,8 @@ ReadDictionaryTables(QIODevice& wif,
         SubVoclHeader h;
         if (!readPartHeader(p, h) || h.PartId() != p) continue;
         t->PartHeaders.push_back(h);
-        t->PartIndexMap[size_t(p)] = std::uint8_t(t->PartHeaders.size() - 1);
     }
-    // At most 255 positions fit the map (255 means absent): a 256th header cannot be mapped.
-    t->PartEntryLists.resize(t->PartHeaders.size());
-    for (size_t pos = 0; pos < t->PartHeaders.size(); ++pos)
-        t->PartEntryLists[pos].assign(size_t(t->partEntryCount(int(pos))), -1);
+    mapParts(*t);
 
     // The entry block: N records at offset 49, in one pass over the table's memory, which is not
     // initialised first: it is read in pieces that stay in the cache while each is descrambled
@@ -413,10 +415,7 @@ ReadDictionaryTables(QIODevice& wif,
         if (!enabledParts.contains(partId)) continue;
         const int pos = t->partPosition(partId);
         if (pos < 0) continue;
-        auto& list = t->PartEntryLists[size_t(pos)];
-        std::int32_t& f = fill[size_t(pos)];
-        if (size_t(f) < list.size()) list[size_t(f)] = std::int32_t(kept);
-        ++f;
+        listEntry(*t, fill, pos, std::int32_t(kept));
         if (kept != i + shift) t->Entries[size_t(kept)] = e;
         ++kept;
     }
