@@ -2,13 +2,16 @@
 
 #include "engine/vocldata.h"
 
-std::vector<IndexingInternalRecord> missingIndexJobs(const Vocabulary& V, int d) {
+std::vector<IndexingInternalRecord> missingIndexJobs(const Vocabulary& V, int d, QStringList* damagedFiles) {
     std::vector<IndexingInternalRecord> jobs;
     if (!V.IsDictionaryNumber(d)) return jobs;
     const DictionaryTablesPtr t = V.Tables(d);
     for (const SubVoclHeader& h : t->PartHeaders) {
         const QString path = IndexFileName(V.MainSystemDir, V.Dictionaries[size_t(d)], h);
-        if (IndexFilesExist(path)) continue;
+        QString damaged;
+        const IndexFilesState state = InspectIndexFiles(path, h.PartId(), &damaged);
+        if (state == IndexFilesState::Whole) continue;
+        if (state == IndexFilesState::Damaged && damagedFiles) damagedFiles->append(damaged);
         IndexingInternalRecord job;
         job.IndexFile = path;
         job.Dictionary = d;

@@ -23,9 +23,11 @@ struct IndexJobRequest {
 
 class Vocabulary;
 
-// The parts of dictionary `d` whose index lacks one of its three files, in part order, as jobs
-// with IndexFile, Dictionary and PartId set.
-std::vector<IndexingInternalRecord> missingIndexJobs(const Vocabulary& V, int d);
+// The parts of dictionary `d` whose index lacks one of its three files or whose files do not
+// agree with each other (InspectIndexFiles), in part order, as jobs with IndexFile, Dictionary and
+// PartId set. `damagedFiles`, when given, receives the file found at fault of each damaged index.
+std::vector<IndexingInternalRecord> missingIndexJobs(const Vocabulary& V, int d,
+                                                     QStringList* damagedFiles = nullptr);
 // What the worker needs to build `job`, made on the GUI thread: the dictionary's files and the
 // styles of its excluded text roles.
 IndexJobRequest buildIndexJob(const Vocabulary& V, const IndexingInternalRecord& job);

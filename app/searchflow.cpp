@@ -22,6 +22,7 @@ TSearchFlow::TSearchFlow(Vocabulary& vocabulary, QWidget* owner)
     endOfSearchTimer_->setSingleShot(true);
     endOfSearchTimer_->setInterval(100);
     connect(endOfSearchTimer_, &QTimer::timeout, this, [this] { searchFinished(); });
+    removeBuildLeftovers();
 }
 
 TSearchFlow::~TSearchFlow() {
@@ -30,23 +31,41 @@ TSearchFlow::~TSearchFlow() {
 
 bool TSearchFlow::CheckIndexFiles(int Dict) {
     if (!V.IsDictionaryNumber(Dict)) return false;
+    removeBuildLeftovers();
     DictionaryDescriptor& desc = V.Dictionaries[size_t(Dict)];
     if (desc.Loaded == 0) V.LoadDictionary(Dict, desc.EnabledParts);
     if (desc.Loaded == 0) return false;
-    pendingIndexJobs_ = missingIndexJobs(V, Dict);
+    pendingDamagedFiles_.clear();
+    pendingIndexJobs_ = missingIndexJobs(V, Dict, &pendingDamagedFiles_);
     if (pendingIndexJobs_.empty()) return true;
     DoIndexing(Dict);
     return false;
 }
 
+void TSearchFlow::removeBuildLeftovers() const {
+    QStringList baseNames;
+    for (int d = 1; d <= MaxDictionaries; ++d)
+        if (const QByteArray base = V.Dictionaries[size_t(d)].baseNameText(); IsSafeBaseName(base))
+            baseNames << QString::fromLatin1(base);
+    RemoveIndexBuildLeftovers(filecase::ResolveFileCase(V.MainSystemDir + QStringLiteral("DICT/INDEX")),
+                              baseNames, IndexingRunning() ? buildingIndexFiles_ : QStringList());
+}
+
 void TSearchFlow::DoIndexing(int) {
     if (IndexingRunning()) return;
-    if (UserDialogs::current().askYesNoCancel(owner_, LangString(LangId::FullTextSearch),
-                                              LangString(LangId::IndexMissingQuestion)) != QMessageBox::Yes)
+    // A damaged index is named: its files are replaced by the build.
+    QString question = LangString(LangId::IndexMissingQuestion);
+    if (!pendingDamagedFiles_.isEmpty())
+        question += QStringLiteral("\n\n") + pendingDamagedFiles_.join(QLatin1Char('\n'));
+    if (UserDialogs::current().askYesNoCancel(owner_, LangString(LangId::FullTextSearch), question) !=
+        QMessageBox::Yes)
         return;
     std::vector<IndexJobRequest> jobs;
-    for (const IndexingInternalRecord& job : pendingIndexJobs_)
+    buildingIndexFiles_.clear();
+    for (const IndexingInternalRecord& job : pendingIndexJobs_) {
         jobs.push_back(buildIndexJob(V, job));
+        buildingIndexFiles_ << job.IndexFile;
+    }
     indexingForm_ = new TIndexingForm(owner_, std::move(jobs));
     connect(indexingForm_, &TIndexingForm::done, this, [this] { EndOfIndexing(); });
     indexingForm_->FormCreate();

@@ -310,6 +310,19 @@ QString FileSorter::RunFileName(const QString& fileName, std::int64_t n) {
     return fileName + QStringLiteral(".sort_buf.") + digits;
 }
 
+bool FileSorter::IsRunFileName(const QString& fileName, const QString& name, Qt::CaseSensitivity cs) {
+    const QString prefix = RunFileName(fileName, 1).chopped(3);
+    if (name.size() <= prefix.size() || !name.startsWith(prefix, cs)) return false;
+    const QStringView tail = QStringView(name).mid(prefix.size());
+    if (tail.compare(QStringView(RunFileName(fileName, 0)).mid(prefix.size()), cs) == 0) return true;
+    if (tail.size() > 18 ||
+        !std::all_of(tail.begin(), tail.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    // Only the one spelling a run number has: "001", never "01" or "0001".
+    const std::int64_t n = tail.toLongLong();
+    return n > 0 && QStringView(RunFileName(fileName, n)).mid(prefix.size()) == tail;
+}
+
 namespace {
 
 // A sorted run: a whole run file of the sort's own, or a region of a file it was handed.

@@ -73,6 +73,9 @@ public:
     // Name of run number n of the sort of fileName ("<file>.sort_buf.001"); n = 0 gives the
     // name of the merge output ("<file>.sort_buf.xxx").
     static QString RunFileName(const QString& fileName, std::int64_t n);
+    // True when `name` is the name of a run file (or of the merge output) of a sort of fileName.
+    static bool IsRunFileName(const QString& fileName, const QString& name,
+                              Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
 private:
     std::size_t budget_;

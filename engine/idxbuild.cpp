@@ -9,6 +9,7 @@
 #include "foundation/numbers.h"
 #include "foundation/password.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -152,14 +153,14 @@ IndexBuildResult BuildIndex(IndexingInternalRecord job, const IndexInputRoutines
     progress.IndexProgressMax = std::int32_t(max);
     const std::int32_t third = std::int32_t(max / 3);
 
-    const QString base = baseOf(job.IndexFile);
-    const QString tmp = base + QStringLiteral(".TMP");
+    const IndexBuildTemporaries temporaries = BuildTemporariesOf(job.IndexFile);
+    const QString& tmp = temporaries.Occurrences;
     const QString tibFinal = job.IndexFile;
     const QString id2Final = IndexFileReader::EntryFileName(job.IndexFile);
     const QString id3Final = IndexFileReader::PositionFileName(job.IndexFile);
-    const QString tibNew = tibFinal + QStringLiteral(".new");
-    const QString id2New = id2Final + QStringLiteral(".new");
-    const QString id3New = id3Final + QStringLiteral(".new");
+    const QString& tibNew = temporaries.Words;
+    const QString& id2New = temporaries.Entries;
+    const QString& id3New = temporaries.Positions;
     TempFiles temps;
     for (const QString& f : {tmp, tibNew, id2New, id3New})
         temps.add(f);
@@ -310,6 +311,98 @@ bool IndexFilesExist(const QString& tibPath) {
     auto isFile = [](const QString& path) { return QFileInfo(filecase::ResolveFileCase(path)).isFile(); };
     return !tibPath.isEmpty() && isFile(tibPath) && isFile(IndexFileReader::EntryFileName(tibPath)) &&
            isFile(IndexFileReader::PositionFileName(tibPath));
+}
+
+IndexFilesState InspectIndexFiles(const QString& tibPath, int partId, QString* damagedFile) {
+    if (!IndexFilesExist(tibPath)) return IndexFilesState::Missing;
+    const QString files[] = {filecase::ResolveFileCase(tibPath),
+                             filecase::ResolveFileCase(IndexFileReader::EntryFileName(tibPath)),
+                             filecase::ResolveFileCase(IndexFileReader::PositionFileName(tibPath))};
+    IndexFileReader reader(tibPath);
+    QString fault;
+    if (reader.open()) {
+        switch (reader.findDisagreement(partId)) {
+        case IndexFileReader::FileRole::None:
+            return IndexFilesState::Whole;
+        case IndexFileReader::FileRole::Words:
+            fault = files[0];
+            break;
+        case IndexFileReader::FileRole::Entries:
+            fault = files[1];
+            break;
+        case IndexFileReader::FileRole::Positions:
+            fault = files[2];
+            break;
+        }
+    } else {
+        // The first that cannot be opened.
+        for (const QString& f : files) {
+            QFile file(f);
+            if (!file.open(QIODevice::ReadOnly)) {
+                fault = f;
+                break;
+            }
+        }
+        if (fault.isEmpty()) fault = files[0];
+    }
+    if (damagedFile) *damagedFile = fault;
+    return IndexFilesState::Damaged;
+}
+
+IndexBuildTemporaries BuildTemporariesOf(const QString& tibPath) {
+    const QString newSuffix = QStringLiteral(".new");
+    return {baseOf(tibPath) + QStringLiteral(".TMP"), tibPath + newSuffix,
+            IndexFileReader::EntryFileName(tibPath) + newSuffix,
+            IndexFileReader::PositionFileName(tibPath) + newSuffix};
+}
+
+namespace {
+
+// The part an index file name belongs to under one base name: the base name and a part id of 3
+// digits, as the name spells them; empty when the name does not start so. Callers try every base
+// name, since one may start another ("d1" and "d10": "d10000.TMP").
+QString partStemOf(const QString& name, const QString& baseName) {
+    const qsizetype n = baseName.size() + 3;
+    if (baseName.isEmpty() || name.size() < n || !name.startsWith(baseName, Qt::CaseInsensitive)) return {};
+    int id = 0;
+    for (qsizetype i = baseName.size(); i < n; ++i) {
+        const QChar c = name[i];
+        if (c < u'0' || c > u'9') return {};
+        id = id * 10 + (c.unicode() - u'0');
+    }
+    return id <= 255 ? name.left(n) : QString();
+}
+
+// True when `name` is one of the files a build of the part `stem` writes before it publishes.
+bool isBuildTemporary(const QString& name, const QString& stem) {
+    const IndexBuildTemporaries t = BuildTemporariesOf(stem + QStringLiteral(".tib"));
+    for (const QString& f : {t.Occurrences, t.Words, t.Entries, t.Positions})
+        if (name.compare(f, Qt::CaseInsensitive) == 0) return true;
+    return fsorting::FileSorter::IsRunFileName(t.Occurrences, name, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+int RemoveIndexBuildLeftovers(const QString& indexFolder, const QStringList& baseNames,
+                              const QStringList& building) {
+    const QDir dir(indexFolder);
+    if (indexFolder.isEmpty() || baseNames.isEmpty() || !dir.exists()) return 0;
+    QStringList busy;
+    for (const QString& tib : building)
+        busy << QFileInfo(baseOf(tib)).fileName();
+    int removed = 0;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System |
+                                                    QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : entries) {
+        const QString name = info.fileName();
+        const bool ours = std::any_of(baseNames.begin(), baseNames.end(), [&](const QString& base) {
+            const QString stem = partStemOf(name, base);
+            return !stem.isEmpty() && !busy.contains(stem, Qt::CaseInsensitive) &&
+                   isBuildTemporary(name, stem);
+        });
+        if (ours && info.isFile() && !info.isSymLink() && QFile::remove(info.absoluteFilePath())) ++removed;
+    }
+    return removed;
 }
 
 bool ReadPartArticles(const QString& wifPath, int partId, std::vector<IndexArticle>& out) {

@@ -9,6 +9,7 @@
 #include "engine/fsorting.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -107,6 +108,36 @@ QString IndexFileName(const QString& mainSystemDir, const DictionaryDescriptor& 
                       const SubVoclHeader& partHeader);
 // True when the three files of the index exist (a published index is always complete).
 bool IndexFilesExist(const QString& tibPath);
+
+// What the index check finds of a part's index.
+enum class IndexFilesState {
+    Whole,   // the three files are there and agree with each other
+    Missing, // one of them is not there
+    Damaged, // they are there but cannot be read, or do not agree (cut short, overwritten, mixed)
+};
+// The index at tibPath of the part `partId` (-1: any part), checked by IndexFileReader's
+// findDisagreement: cheap enough for every search. `damagedFile` receives the path of the file
+// found at fault when the index is damaged.
+IndexFilesState InspectIndexFiles(const QString& tibPath, int partId, QString* damagedFile = nullptr);
+
+// The files a build of the index at tibPath writes before it publishes the index: the
+// occurrences (".TMP", after which the sort names its run files) and the three files under their
+// temporary names.
+struct IndexBuildTemporaries {
+    QString Occurrences; // base + ".TMP"
+    QString Words;       // the ".tib" + ".new"
+    QString Entries;     // the ".ID2" + ".new"
+    QString Positions;   // the ".ID3" + ".new"
+};
+IndexBuildTemporaries BuildTemporariesOf(const QString& tibPath);
+
+// Removes from the folder of index files what builds ended part-way (by a kill or a crash) left:
+// of each part of a dictionary whose base name is in `baseNames`, the build's temporaries and the
+// sort's run files. Only regular files of exactly those names go (compared ignoring case, as the
+// programs find their files); the parts whose ".tib" paths are in `building` (builds running now)
+// keep theirs. The number of files removed.
+int RemoveIndexBuildLeftovers(const QString& indexFolder, const QStringList& baseNames,
+                              const QStringList& building);
 // The entries of one part as the word index lists them, in file order: the snapshot a build
 // indexes, whether or not the part is switched on. False when the word index cannot be read.
 bool ReadPartArticles(const QString& wifPath, int partId, std::vector<IndexArticle>& out);

@@ -227,6 +227,18 @@ public:
     // read fails.
     bool readPositions(std::int64_t first, std::int64_t count, std::vector<IndexPositionRecord>& out) const;
 
+    // The file a check found at fault.
+    enum class FileRole { None, Words, Entries, Positions };
+    // Whether the three open files agree with each other as a build writes them: each a whole
+    // number of its records; all three empty or none; each word's ".ID2" records and each run's
+    // ".ID3" records following on from those before, the first from record 0 and the last up to
+    // the end of the other file; words in ascending order; every record with a count, an entry
+    // ordinal or a token start, and of the part `partId` (-1: any part). Only the first and last
+    // records of each file and a few spread between are read, so the cost does not grow with the
+    // index. The file that does not hold what the others say (the one whose records contradict
+    // themselves, or are fewer than the other file counts), or None.
+    FileRole findDisagreement(int partId) const;
+
     // Paths of the three files.
     static QString EntryFileName(const QString& tibPath);    // ".ID2"
     static QString PositionFileName(const QString& tibPath); // ".ID3"

@@ -77,6 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reader on its own, word by word.
     IndexFileReader reader(path);
     if (reader.open()) {
+        // The index check reads inside the files whatever they declare.
+        const auto agreement = reader.findDisagreement(partId);
+        if (tibLen == 0 && id2Len == 0 && left == 0 && agreement != IndexFileReader::FileRole::None)
+            __builtin_trap();
         std::vector<IndexEntryRun> runs;
         std::vector<IndexPositionRecord> positions;
         for (std::int64_t i = 0; i < std::min<std::int64_t>(reader.wordCount(), 32); ++i) {

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
+#include <functional>
+#include <map>
 #include <thread>
 
 using namespace apptest;
@@ -341,6 +343,135 @@ TEST_F(Search, ClosingTheMainWindowStopsABuildAndASearchCleanly) {
         EXPECT_FALSE(searchFlow(app).SearchRunning());
         EXPECT_EQ(app.V->ListMode(), lmFull);
     }
+}
+
+// What a build ended by a kill leaves in the index folder (the occurrences, a run of their sort, its
+// merge output and the unfinished files, empty), and files of the user's that only look like them.
+const QStringList kBuildLeftovers = {
+    "vcl_ae000.TMP",     "vcl_ae000.TMP.sort_buf.001", "vcl_ae000.TMP.sort_buf.xxx",
+    "vcl_ae000.tib.new", "vcl_ae000.ID2.new",          "vcl_ae000.ID3.new",
+    "vcl_er000.TMP"};
+const QStringList kLookAlikes = {
+    "vcl_ae000.TMP.bak",         "notes.new",  "vcl_ae000.new", "vcl_ae000.tib.new.old",
+    "vcl_ae000.TMP.sort_buf.01", "vcl_ae.TMP", "my_ae000.TMP"};
+
+void plant(const ProgramFolder& folder, const QStringList& names) {
+    for (const QString& name : names)
+        folder.writeFile(QStringLiteral("DICT/INDEX/") + name,
+                         name.endsWith(QLatin1String(".new")) ? QByteArray() : QByteArray(79, 'x'));
+}
+
+QStringList sorted(QStringList l) {
+    l.sort();
+    return l;
+}
+
+TEST_F(Search, WhatAKilledBuildLeftGoesAtTheNextStartAndIndexCheckAndNothingElse) {
+    {
+        App app(folder);
+        buildIndexes(app, 2);
+    }
+    const QStringList index = indexFiles();
+    ASSERT_EQ(index.size(), 6);
+    plant(folder, kBuildLeftovers + kLookAlikes);
+    ASSERT_TRUE(QDir().mkpath(folder.path(QStringLiteral("DICT/INDEX/vcl_ae001.TMP"))));
+    dialogs.questions.clear();
+    {
+        App app(folder);
+        EXPECT_EQ(indexFiles(), sorted(index + kLookAlikes));
+        EXPECT_TRUE(QFileInfo(folder.path(QStringLiteral("DICT/INDEX/vcl_ae001.TMP"))).isDir());
+
+        // An index check removes them too; the complete index is searched as it is.
+        plant(folder, kBuildLeftovers);
+        search(app, QStringLiteral("water"));
+        EXPECT_EQ(indexFiles(), sorted(index + kLookAlikes));
+        EXPECT_EQ(rows(app), QStringList{"su"});
+        EXPECT_TRUE(dialogs.questions.isEmpty());
+    }
+}
+
+TEST_F(Search, TheFilesOfThePartsBeingBuiltAreLeftToTheirBuild) {
+    App app(folder);
+    // The build of dictionary 2 (parts 0 and 1) waits on part 0's articles.
+    Gate gate(folder.path(QStringLiteral("DICT/vcl_ae000.wbf")));
+    dialogs.answers = {QMessageBox::Yes};
+    searchFlow(app).SearchInIndex(2, QStringLiteral("x"));
+    ASSERT_TRUE(searchFlow(app).IndexingRunning());
+    const QStringList building = {"vcl_ae000.TMP.sort_buf.001", "vcl_ae001.TMP", "vcl_ae001.ID2.new"};
+    const QStringList stale = {"vcl_er000.TMP", "vcl_er000.tib.new"};
+    plant(folder, building + stale);
+    dialogs.questions.clear();
+    EXPECT_FALSE(searchFlow(app).CheckIndexFiles(9)); // no index, and no question while a build runs
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    for (const QString& f : building)
+        EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("DICT/INDEX/") + f))) << f.toStdString();
+    for (const QString& f : stale)
+        EXPECT_FALSE(QFileInfo::exists(folder.path(QStringLiteral("DICT/INDEX/") + f))) << f.toStdString();
+
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).IndexingRunning(); }));
+    // What the build did not write itself goes at the next check.
+    EXPECT_TRUE(searchFlow(app).CheckIndexFiles(2));
+    EXPECT_EQ(indexFiles(), (QStringList{"vcl_ae000.ID2", "vcl_ae000.ID3", "vcl_ae000.tib", "vcl_ae001.ID2",
+                                         "vcl_ae001.ID3", "vcl_ae001.tib"}));
+}
+
+TEST_F(Search, AnIndexWhoseFilesDoNotAgreeIsNamedAndBuiltAgainLikeAMissingOne) {
+    App app(folder);
+    buildIndexes(app, 2);
+    std::map<QString, QByteArray> whole;
+    for (const QString& f : indexFiles())
+        whole[f] = folder.readFile(QStringLiteral("DICT/INDEX/") + f);
+    ASSERT_EQ(whole.size(), 6u);
+    auto restore = [&] {
+        for (const auto& [f, bytes] : whole)
+            folder.writeFile(QStringLiteral("DICT/INDEX/") + f, bytes);
+    };
+    const QString question =
+        LangString(LangId::FullTextSearch) + QLatin1Char('|') + LangString(LangId::IndexMissingQuestion);
+    struct Damage {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> apply;
+    };
+    const std::vector<Damage> damages = {
+        {"zero-filled", [](const QByteArray& b) { return QByteArray(b.size(), '\0'); }},
+        {"cut to half", [](const QByteArray& b) { return b.left(b.size() / 2); }},
+        {"cut by a byte", [](const QByteArray& b) { return b.chopped(1); }},
+    };
+    for (const auto& [file, bytes] : whole) {
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(file.toStdString() + " " + d.name);
+            restore();
+            folder.writeFile(QStringLiteral("DICT/INDEX/") + file, d.apply(bytes));
+            dialogs.questions.clear();
+            EXPECT_FALSE(searchFlow(app).CheckIndexFiles(2));
+            EXPECT_EQ(dialogs.questions, QStringList{question + QStringLiteral("\n\n") +
+                                                     folder.path(QStringLiteral("DICT/INDEX/") + file)});
+            ASSERT_EQ(searchFlow(app).PendingIndexJobs().size(), 1u);
+            EXPECT_EQ(searchFlow(app).PendingIndexJobs()[0].PartId,
+                      file.startsWith(QLatin1String("vcl_ae000")) ? 0 : 1);
+            EXPECT_FALSE(searchFlow(app).IndexingRunning());
+        }
+    }
+
+    // The whole index is searched with no question.
+    restore();
+    dialogs.questions.clear();
+    search(app, QStringLiteral("water"));
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    EXPECT_EQ(rows(app), QStringList{"su"});
+
+    // Yes builds the damaged part again, and the search finds what the whole index found.
+    folder.writeFile(QStringLiteral("DICT/INDEX/vcl_ae000.ID3"),
+                     QByteArray(whole["vcl_ae000.ID3"].size(), '\0'));
+    dialogs.answers = {QMessageBox::Yes};
+    search(app, QStringLiteral("apple"));
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !searchFlow(app).IndexingRunning(); }));
+    EXPECT_EQ(folder.readFile(QStringLiteral("DICT/INDEX/vcl_ae000.ID3")), whole["vcl_ae000.ID3"]);
+    search(app, QStringLiteral("apple"));
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_EQ(rows(app), QStringList{"alma"});
 }
 
 } // namespace

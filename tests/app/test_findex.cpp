@@ -175,7 +175,7 @@ TEST(IndexGauge, ReadingsAtEveryStepOfABuildOfSeveralJobsNeverGoBack) {
         EXPECT_NE(std::find(seen.begin(), seen.end(), end), seen.end()) << end;
 }
 
-TEST_F(Indexing, MissingJobsNameEachPartWithoutAllThreeFiles) {
+TEST_F(Indexing, MissingJobsNameEachPartWithoutAllThreeFilesOrWithDamagedOnes) {
     const QString index = folder.path(QStringLiteral("DICT/INDEX/"));
     auto ids = [&](int d) {
         std::vector<int> out;
@@ -212,6 +212,14 @@ TEST_F(Indexing, MissingJobsNameEachPartWithoutAllThreeFiles) {
             folder.writeFile(QStringLiteral("DICT/INDEX/") + f, {});
         EXPECT_EQ(ids(2), c.missing) << c.present.join(QLatin1Char(' ')).toStdString();
     }
+    // Files that do not agree with each other are built again like missing ones, the file at
+    // fault named.
+    folder.writeFile(QStringLiteral("DICT/INDEX/vcl_ae001.ID3"), QByteArray(5, 'x'));
+    QStringList damaged;
+    const std::vector<IndexingInternalRecord> jobs = missingIndexJobs(*V, 2, &damaged);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].PartId, 1);
+    EXPECT_EQ(damaged, QStringList{index + QStringLiteral("vcl_ae001.ID3")});
 }
 
 TEST_F(Indexing, AJobNamesTheDictionaryFilesAndTheExcludedRoleStyles) {

@@ -360,6 +360,38 @@ TEST(SortFile, RunFilesAreNamedAfterTheSortedFile) {
               QStringLiteral("/d/a.TMP.sort_buf.1000"));
     EXPECT_EQ(FileSorter::RunFileName(QStringLiteral("/d/b.TMP"), 0),
               QStringLiteral("/d/b.TMP.sort_buf.xxx"));
+
+    // And only those names are taken for theirs.
+    const struct {
+        const char* name;
+        bool run;
+        bool ignoringCase;
+    } names[] = {
+        {"a.TMP.sort_buf.001", true, true},
+        {"a.TMP.sort_buf.027", true, true},
+        {"a.TMP.sort_buf.999", true, true},
+        {"a.TMP.sort_buf.1000", true, true},
+        {"a.TMP.sort_buf.xxx", true, true},
+        {"A.tmp.SORT_BUF.001", false, true},
+        {"a.TMP.sort_buf.XXX", false, true},
+        {"a.TMP.sort_buf.000", false, false},
+        {"a.TMP.sort_buf.01", false, false},
+        {"a.TMP.sort_buf.0001", false, false},
+        {"a.TMP.sort_buf.", false, false},
+        {"a.TMP.sort_buf.1x", false, false},
+        {"a.TMP.sort_buf.+01", false, false},
+        {"a.TMP.sort_buf.001.bak", false, false},
+        {"a.TMP", false, false},
+        {"b.TMP.sort_buf.001", false, false},
+        {"xa.TMP.sort_buf.001", false, false},
+    };
+    for (const auto& n : names) {
+        const QString name = QString::fromLatin1(n.name);
+        EXPECT_EQ(FileSorter::IsRunFileName(QStringLiteral("a.TMP"), name), n.run) << n.name;
+        EXPECT_EQ(FileSorter::IsRunFileName(QStringLiteral("a.TMP"), name, Qt::CaseInsensitive),
+                  n.ignoringCase)
+            << n.name;
+    }
 }
 
 // A write that fails part-way (a file-size limit stands in for a full disk) leaves the input whole

@@ -173,6 +173,7 @@ TEST(BuildIndex, GroupsOccurrencesAsTheFormatSays) {
         EXPECT_EQ(id3.join(' '), QString::fromUtf8(c.id3));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).join(' '),
                   QStringLiteral("t000.ID2 t000.ID3 t000.tib"));
+        EXPECT_EQ(InspectIndexFiles(job.IndexFile, 0), IndexFilesState::Whole);
         EXPECT_EQ(progress.IndexProgressPos.load(), 30);
         EXPECT_EQ(progress.IndexProgressMax.load(), 30);
         EXPECT_FALSE(progress.IndexSortPhase.load());
@@ -221,6 +222,7 @@ TEST(BuildIndex, MatchesTheReferenceAtEveryBudget) {
         EXPECT_TRUE(got.tib == expected.tib);
         EXPECT_TRUE(got.id2 == expected.id2);
         EXPECT_TRUE(got.id3 == expected.id3);
+        EXPECT_EQ(InspectIndexFiles(job.IndexFile, 0), IndexFilesState::Whole);
         if (budget != fsorting::DefaultSortBudget) {
             EXPECT_GT(result.Sort.runs, 1);
         }
@@ -247,6 +249,8 @@ TEST(BuildIndex, DictionaryPartIndexMatchesTheReference) {
         EXPECT_TRUE(got.id2 == expected.id2);
         EXPECT_TRUE(got.id3 == expected.id3);
         EXPECT_TRUE(IndexFilesExist(r.Job.IndexFile));
+        EXPECT_EQ(InspectIndexFiles(r.Job.IndexFile, part), IndexFilesState::Whole);
+        EXPECT_EQ(InspectIndexFiles(r.Job.IndexFile, 1 - part), IndexFilesState::Damaged); // another part's
     }
     EXPECT_EQ(f.files().join(' '),
               QStringLiteral(
@@ -264,6 +268,7 @@ TEST(BuildIndex, EmptyPartGivesThreeEmptyFiles) {
     const IndexBytes got = readIndex(r.Job.IndexFile);
     EXPECT_TRUE(got.tib.isEmpty() && got.id2.isEmpty() && got.id3.isEmpty());
     EXPECT_TRUE(IndexFilesExist(r.Job.IndexFile));
+    EXPECT_EQ(InspectIndexFiles(r.Job.IndexFile, 0), IndexFilesState::Whole);
     EXPECT_EQ(f.files().size(), 3);
 }
 
@@ -289,6 +294,7 @@ TEST(BuildIndex, SaturatesCountsPastTheirFields) {
     EXPECT_EQ(again.EntryRecordCount, 1);
     EXPECT_EQ(everywhere.EntryRecordCount, 65535);
     EXPECT_EQ(DecodeEntryRecord(got.id2.constData()).PositionRecordCount, 65535);
+    EXPECT_EQ(InspectIndexFiles(job.IndexFile, 0), IndexFilesState::Whole);
 
     SearchRequest r;
     r.SearchIndexFiles = {{job.IndexFile, 0, n}};
@@ -391,6 +397,112 @@ TEST(BuildIndex, ProgressDuringThePhases) {
     EXPECT_EQ(progress.IndexSortStep.load(), 5);
     EXPECT_EQ(progress.IndexSortDelay.load(), 1);
     EXPECT_EQ(progress.IndexProgressPos.load(), 300);
+}
+
+// The index check: each of the three files zero-filled or cut short makes the index damaged, named
+// by that file; a file gone makes it missing.
+TEST(InspectIndexFiles, EachFileZeroFilledOrCutShort) {
+    IndexFolder f;
+    const auto d = f.add(kIndexDictionary);
+    const IndexBuildRequest r = f.request(d, 0);
+    IndexProgress progress;
+    std::atomic<bool> cancel{false};
+    ASSERT_EQ(BuildPartIndex(r, progress, cancel).Status, IndexBuildStatus::Done);
+    const QString tib = r.Job.IndexFile;
+    const QStringList files = {tib, IndexFileReader::EntryFileName(tib),
+                               IndexFileReader::PositionFileName(tib)};
+    const IndexBytes whole = readIndex(tib);
+    auto restore = [&] {
+        ASSERT_TRUE(testsupport::writeFile(files[0], whole.tib));
+        ASSERT_TRUE(testsupport::writeFile(files[1], whole.id2));
+        ASSERT_TRUE(testsupport::writeFile(files[2], whole.id3));
+    };
+    QString named = QStringLiteral("unchanged");
+    EXPECT_EQ(InspectIndexFiles(tib, 0, &named), IndexFilesState::Whole);
+    EXPECT_EQ(named, QStringLiteral("unchanged"));
+
+    struct Damage {
+        const char* name;
+        QByteArray (*apply)(const QByteArray&);
+    };
+    const Damage damages[] = {
+        {"zero-filled", [](const QByteArray& b) { return QByteArray(b.size(), '\0'); }},
+        {"cut to half", [](const QByteArray& b) { return b.left(b.size() / 2); }},
+        {"cut by a byte", [](const QByteArray& b) { return b.chopped(1); }},
+        {"emptied", [](const QByteArray&) { return QByteArray(); }},
+    };
+    for (const QString& file : files) {
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(file.toStdString() + " " + damage.name);
+            restore();
+            ASSERT_TRUE(testsupport::writeFile(file, damage.apply(testsupport::readFile(file))));
+            QString found;
+            EXPECT_EQ(InspectIndexFiles(tib, 0, &found), IndexFilesState::Damaged);
+            EXPECT_EQ(found, file);
+        }
+        restore();
+        ASSERT_TRUE(QFile::remove(file));
+        EXPECT_EQ(InspectIndexFiles(tib, 0), IndexFilesState::Missing);
+    }
+    restore();
+    EXPECT_EQ(InspectIndexFiles(tib, 0), IndexFilesState::Whole);
+}
+
+// What a build ended by a kill leaves: the names the build writes before it publishes, and only
+// those, of parts no build is running on.
+TEST(RemoveIndexBuildLeftovers, OnlyTheBuildsOwnFilesOfPartsNotBeingBuilt) {
+    QTemporaryDir dir;
+    const QString index = dir.path() + QLatin1Char('/');
+    const IndexBuildTemporaries t = BuildTemporariesOf(index + QStringLiteral("vcl_ea000.tib"));
+    EXPECT_EQ((QStringList{t.Occurrences, t.Words, t.Entries, t.Positions}),
+              (QStringList{index + "vcl_ea000.TMP", index + "vcl_ea000.tib.new", index + "vcl_ea000.ID2.new",
+                           index + "vcl_ea000.ID3.new"}));
+    EXPECT_EQ(fsorting::FileSorter::RunFileName(t.Occurrences, 1), index + "vcl_ea000.TMP.sort_buf.001");
+
+    const QStringList stale = {
+        "vcl_ea000.TMP",     "vcl_ea000.TMP.sort_buf.001",  "vcl_ea000.TMP.sort_buf.xxx",
+        "vcl_ea000.tib.new", "vcl_ea000.ID2.new",           "vcl_ea000.ID3.new",
+        "VCL_EA007.TMP",     "vcl_ea255.TMP.sort_buf.1000", "vcl_ae003.TIB.new",
+        "d10000.TMP"};
+    const QStringList building = {"vcl_ae001.TMP", "vcl_ae001.TMP.sort_buf.002", "vcl_ae001.ID3.new"};
+    const QStringList kept = {"vcl_ea000.tib",
+                              "vcl_ea000.ID2",
+                              "vcl_ea000.ID3",
+                              "vcl_ea000.TMP.bak",
+                              "notes.new",
+                              "vcl_ea000.new",
+                              "vcl_ea000.tib.new.old",
+                              "vcl_ea000.TMP.sort_buf.01",
+                              "vcl_ea000.TMP.sort_buf.000",
+                              "vcl_ea000.TMPx",
+                              "vcl_ea.TMP",
+                              "vcl_ea00.TMP",
+                              "vcl_ea256.TMP",
+                              "vcl_ea0000.TMP",
+                              "xvcl_ea000.TMP",
+                              "other000.TMP",
+                              "vcl_ea000.ID4.new",
+                              "vcl_ea000.wbf.new"};
+    for (const QString& name : stale + building + kept)
+        ASSERT_TRUE(testsupport::writeFile(index + name, name.endsWith(QLatin1String(".new")) ? "" : "data"));
+    // A folder and a link named like leftovers are not files of a build.
+    ASSERT_TRUE(QDir(index).mkdir(QStringLiteral("vcl_ea001.TMP")));
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("mine"));
+    ASSERT_TRUE(testsupport::writeFile(target, "mine"));
+    ASSERT_TRUE(QFile::link(target, index + QStringLiteral("vcl_ea002.TMP")));
+
+    EXPECT_EQ(RemoveIndexBuildLeftovers(index, {"vcl_ea", "vcl_ae", "d1", "d10"}, {index + "vcl_ae001.tib"}),
+              stale.size());
+    QStringList left = building + kept + QStringList{"vcl_ea001.TMP", "vcl_ea002.TMP"};
+    left.sort();
+    EXPECT_EQ(QDir(index).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              left);
+    EXPECT_EQ(testsupport::readFile(target), QByteArray("mine"));
+
+    // Once the build is over its leftovers go too; a missing folder has nothing to remove.
+    EXPECT_EQ(RemoveIndexBuildLeftovers(index, {"vcl_ae"}, {}), building.size());
+    EXPECT_EQ(RemoveIndexBuildLeftovers(index + QStringLiteral("missing"), {"vcl_ae"}, {}), 0);
 }
 
 TEST(IndexFileName, FromDescriptorAndPart) {

@@ -253,6 +253,80 @@ TEST(IndexFileReader, HostileFilesFindNothing) {
     }
 }
 
+// Files that contradict themselves or each other: the file that does not hold what the others
+// say is found, whatever a search would happen to read.
+TEST(IndexFileReader, FilesThatDoNotAgreeAreFound) {
+    using R = IndexFileReader::FileRole;
+    struct Case {
+        const char* name;
+        void (*damage)(IndexFiles&);
+        R found;
+        int partId = 0;
+    };
+    const Case cases[] = {
+        {"as written", [](IndexFiles&) {}, R::None},
+        {"nothing to index", [](IndexFiles& f) { f = IndexFiles{}; }, R::None},
+        {"a partial main record", [](IndexFiles& f) { f.tibExtra = 40; }, R::Words},
+        {"words out of order", [](IndexFiles& f) { std::swap(f.words[0].Word, f.words[1].Word); }, R::Words},
+        {"a word twice", [](IndexFiles& f) { f.words[1].Word = f.words[0].Word; }, R::Words},
+        {"a word without entry records", [](IndexFiles& f) { f.words[0].EntryRecordCount = 0; }, R::Words},
+        {"the first word not from record 0", [](IndexFiles& f) { f.words[0].FirstEntryRecord = 1; },
+         R::Words},
+        {"a word's records not following the last's", [](IndexFiles& f) { f.words[1].FirstEntryRecord = 3; },
+         R::Words},
+        {"a saturated word count too small to be true",
+         [](IndexFiles& f) { f.words[0].EntryRecordCount = 65535; }, R::Words},
+        {"a word of another part", [](IndexFiles& f) { f.words[1].PartId = 1; }, R::Words},
+        {"another part's index, any part taken", [](IndexFiles& f) { f.words[1].PartId = 1; }, R::None, -1},
+        {"the last word past the entry file", [](IndexFiles& f) { f.words[1].EntryRecordCount = 2; },
+         R::Entries},
+        {"the main file one word short", [](IndexFiles& f) { f.words.removeLast(); }, R::Words},
+        {"the entry file one record short", [](IndexFiles& f) { f.entries.removeLast(); }, R::Entries},
+        {"no entry records", [](IndexFiles& f) { f.entries.clear(); }, R::Entries},
+        {"entry ordinal 0", [](IndexFiles& f) { f.entries[0].EntryOrdinal = 0; }, R::Entries},
+        {"an empty run", [](IndexFiles& f) { f.entries[0].PositionRecordCount = 0; }, R::Entries},
+        {"a run of another part", [](IndexFiles& f) { f.entries[2].PartId = 7; }, R::Entries},
+        {"a run not following the last's", [](IndexFiles& f) { f.entries[2].FirstPositionRecord = 4; },
+         R::Entries},
+        {"the last run past the position file", [](IndexFiles& f) { f.entries[2].PositionRecordCount = 2; },
+         R::Positions},
+        {"a saturated run too small to be true",
+         [](IndexFiles& f) { f.entries[2].PositionRecordCount = 65535; }, R::Positions},
+        {"the position file one record short", [](IndexFiles& f) { f.positions.removeLast(); }, R::Positions},
+        {"the position file one record long",
+         [](IndexFiles& f) {
+             f.positions.append({1, 40, 3});
+         },
+         R::Entries},
+        {"no position records", [](IndexFiles& f) { f.positions.clear(); }, R::Positions},
+        {"token start 0", [](IndexFiles& f) { f.positions[3].TokenStart = 0; }, R::Positions},
+        {"a line flag of 2", [](IndexFiles& f) { f.positions[0].FirstLineFlag = 2; }, R::Positions},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString tib = dir.filePath(QStringLiteral("x000.tib"));
+        IndexFiles files = sampleIndex();
+        c.damage(files);
+        files.write(tib);
+        IndexFileReader r(tib);
+        ASSERT_TRUE(r.open());
+        EXPECT_EQ(r.findDisagreement(c.partId), c.found);
+    }
+    // A file cut inside a record.
+    QTemporaryDir dir;
+    const QString tib = dir.filePath(QStringLiteral("x000.tib"));
+    for (const auto& [file, found] : {std::pair{IndexFileReader::EntryFileName(tib), R::Entries},
+                                      std::pair{IndexFileReader::PositionFileName(tib), R::Positions}}) {
+        sampleIndex().write(tib);
+        QFile f(file);
+        ASSERT_TRUE(f.resize(f.size() - 1));
+        IndexFileReader r(tib);
+        ASSERT_TRUE(r.open());
+        EXPECT_EQ(r.findDisagreement(0), found) << file.toStdString();
+    }
+}
+
 TEST(IndexFileReader, MissingOrShortFiles) {
     QTemporaryDir dir;
     const QString tib = dir.filePath(QStringLiteral("x000.tib"));
@@ -302,6 +376,7 @@ TEST(IndexFileReader, SaturatedCountsAreDerived) {
     ASSERT_EQ(runs.size(), size_t(manyEntries));
     EXPECT_EQ(runs.back().PositionRecordCount, manyPositions);
     EXPECT_EQ(runs.front().PositionRecordCount, 1);
+    EXPECT_EQ(r.findDisagreement(0), IndexFileReader::FileRole::None);
 
     // The same as the last word of the files: the counts come from the file sizes.
     f.words.removeLast();
@@ -314,6 +389,7 @@ TEST(IndexFileReader, SaturatedCountsAreDerived) {
     ASSERT_TRUE(r2.readEntryRuns(0, w, runs));
     ASSERT_EQ(runs.size(), size_t(manyEntries));
     EXPECT_EQ(runs.back().PositionRecordCount, manyPositions);
+    EXPECT_EQ(r2.findDisagreement(0), IndexFileReader::FileRole::None);
 }
 
 } // namespace

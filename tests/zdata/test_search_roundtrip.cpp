@@ -50,6 +50,7 @@ public:
             IndexProgress progress;
             std::atomic<bool> cancel{false};
             EXPECT_EQ(BuildPartIndex(r, progress, cancel).Status, IndexBuildStatus::Done);
+            EXPECT_EQ(InspectIndexFiles(r.Job.IndexFile, r.Job.PartId), IndexFilesState::Whole);
             files_.push_back({r.Job.IndexFile, r.Job.PartId, std::int32_t(r.Articles.size())});
             requests_.push_back(std::move(r));
         }
