@@ -1,5 +1,7 @@
 #pragma once
 // Whole-file write and fixed-size record reads. Failures are results, never exceptions.
+#include "platform/system.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -7,15 +9,14 @@
 class QFile;
 
 // The temporary copy that WriteWholeFile writes beside a file before it takes the file's place is
-// named "<file name>" + SaveCopyInfix + six letters. A copy left by a process that was ended
-// part-way can so be told from any file of the user's, such as "<file name>.backup".
-inline constexpr char SaveCopyInfix[] = ".zorvsave-";
+// named "<file name>" + SaveCopyInfix + six letters (see platform::writeWholeFile).
+using platform::SaveCopyInfix;
 
-// Writes the buffer as the whole file (temporary copy renamed over the old one, which keeps its
-// permissions; a link is written through to its target; written in place where the folder refuses
-// a temporary file). An existing file that may not be written is left alone. Bytes written, or -1
-// with the old file intact and the reason in `error` when one is given.
-qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName, QString* error = nullptr);
+// Writes the buffer as the whole file through a temporary copy: platform::writeWholeFile.
+inline qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName,
+                             QString* error = nullptr) {
+    return platform::writeWholeFile(buffer, count, fileName, error);
+}
 inline qint64 WriteWholeFile(const QByteArray& data, const QString& fileName, QString* error = nullptr) {
     return WriteWholeFile(data.constData(), data.size(), fileName, error);
 }

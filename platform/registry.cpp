@@ -3,14 +3,13 @@
 #include "platform/system.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
-
-#include <cerrno>
 
 namespace platform {
 
@@ -21,10 +20,6 @@ constexpr char Header[] = "Windows Registry Editor Version 5.00";
 // How long a start waits for another process's save to end before it leaves the leftovers of
 // saves alone (a save takes milliseconds).
 constexpr int StaleSaveLockWaitMs = 2000;
-
-// Why the last write of a root file on this thread failed part-way (a full disk): the store
-// itself only says that it failed.
-thread_local QString g_writeError;
 
 bool isPlainName(const QString& name) {
     return !name.isEmpty() && !name.contains(u'/');
@@ -218,21 +213,62 @@ QString formatValue(const QVariant& v, qsizetype column) {
     }
 }
 
-// ---- the store on QSettings ----------------------------------------------------------
+// The whole text of a root file.
+QByteArray regFileText(const QSettings::SettingsMap& map) {
+    QString out = QString::fromLatin1(Header) + u'\n';
+    QString section;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        const qsizetype slash = it.key().lastIndexOf(u'/');
+        if (slash <= 0) continue;
+        const QString keySection = it.key().left(slash);
+        const QString name = it.key().mid(slash + 1);
+        if (name.isEmpty()) continue;
+        if (keySection != section) {
+            section = keySection;
+            out += QStringLiteral("\n[") + QString(section).replace(u'/', u'\\') + QStringLiteral("]\n");
+        }
+        const QString head = quote(name) + u'=';
+        out += head + formatValue(it.value(), head.size()) + u'\n';
+    }
+    return out.toUtf8();
+}
 
+// ---- the store on the root files ------------------------------------------------------
+
+// The values of a root file; none when there is no file. False with the reason when a file is
+// there but cannot be read.
+bool readRootFile(const QString& fileName, QSettings::SettingsMap& map, QString& error) {
+    map.clear();
+    if (!QFileInfo(fileName).isFile()) return true;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    return readRegFile(file, map);
+}
+
+// A key of a root file. It reads the file when it is opened; a flush writes back only the values
+// set or deleted through it since, into what the file holds then.
 class SettingsKey final : public RegistryKey {
 public:
-    SettingsKey(const QString& file, const QString& group) : settings_(file, registryFormat()) {
-        settings_.beginGroup(group);
+    SettingsKey(const QString& file, const QString& group) : file_(file), prefix_(group + u'/') {
+        QString unread;
+        readRootFile(file_, stored_, unread); // a file that cannot be read holds nothing yet
     }
-    bool hasContent() const { return !settings_.childKeys().isEmpty() || !settings_.childGroups().isEmpty(); }
+    bool hasContent() const {
+        const auto stored = stored_.lowerBound(prefix_);
+        const auto changed = changed_.lowerBound(prefix_);
+        return (stored != stored_.cend() && stored.key().startsWith(prefix_)) ||
+               (changed != changed_.cend() && changed.key().startsWith(prefix_));
+    }
 
     bool valueExists(const QString& name) const override {
-        return isPlainName(name) && settings_.contains(name);
+        return isPlainName(name) && current(name).isValid();
     }
     std::optional<RegValue> value(const QString& name) const override {
         if (!isPlainName(name)) return std::nullopt;
-        const QVariant v = settings_.value(name);
+        const QVariant v = current(name);
         switch (v.typeId()) {
         case QMetaType::QString:
             return RegValue::string(v.toString());
@@ -246,56 +282,79 @@ public:
     }
     bool setValue(const QString& name, const RegValue& value) override {
         if (!isPlainName(name)) return false;
+        QVariant v;
         switch (value.type) {
         case RegType::String:
-            settings_.setValue(name, value.text);
+            v = value.text;
             break;
         case RegType::Dword:
-            settings_.setValue(name, QVariant::fromValue(value.dword));
+            v = QVariant::fromValue(value.dword);
             break;
         case RegType::Binary:
-            settings_.setValue(name, value.bytes);
+            v = value.bytes;
             break;
         }
+        removed_.remove(prefix_ + name);
+        changed_.insert(prefix_ + name, v);
         return true;
     }
     bool deleteValue(const QString& name) override {
         if (!isPlainName(name)) return false;
-        settings_.remove(name);
+        changed_.remove(prefix_ + name);
+        removed_.insert(prefix_ + name);
         return true;
     }
     bool flush() override {
         error_.clear();
-        g_writeError.clear();
-        const QString file = settings_.fileName();
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        settings_.sync();
-        if (settings_.status() == QSettings::NoError) return true;
-        error_ = whyNotWritten(file);
-        return false;
+        if (changed_.isEmpty() && removed_.isEmpty()) return true;
+        QDir().mkpath(QFileInfo(file_).absolutePath());
+        // The other program writes the same file: the changes go into what it holds now, and
+        // no other save may come between the read and the write.
+        QLockFile lock(file_ + QStringLiteral(".lock"));
+        if (!lock.lock()) {
+            error_ = whyNotLocked(lock.fileName());
+            return false;
+        }
+        QSettings::SettingsMap merged;
+        if (!readRootFile(file_, merged, error_)) return false;
+        mergeChanges(merged);
+        const QByteArray text = regFileText(merged);
+        if (writeWholeFile(text.constData(), text.size(), file_, &error_) < 0) return false;
+        stored_ = merged;
+        changed_.clear();
+        removed_.clear();
+        return true;
     }
     QString errorString() const override { return error_; }
 
 private:
-    // QSettings tells only that the file could not be written: the reason is what the write
-    // met, or what a save of the file meets now.
-    static QString whyNotWritten(const QString& file) {
-        if (!g_writeError.isEmpty()) return g_writeError;
-        const QFileInfo info(file);
-        if (info.exists() && !info.isDir()) {
-            QFile existing(file);
-            if (!existing.open(QIODevice::ReadOnly)) return existing.errorString();
-        }
-        QSaveFile probe(file);
-        if (!probe.open(QIODevice::WriteOnly)) return probe.errorString();
-        probe.cancelWriting();
-        QLockFile lock(file + QStringLiteral(".lock"));
-        if (!lock.tryLock(0) && lock.error() == QLockFile::PermissionError)
-            return QStringLiteral("the lock file %1 cannot be created").arg(file + QStringLiteral(".lock"));
-        return QStringLiteral("the settings store could not write the file");
+    QVariant current(const QString& name) const {
+        const QString key = prefix_ + name;
+        if (const auto it = changed_.constFind(key); it != changed_.cend()) return *it;
+        if (removed_.contains(key)) return {};
+        return stored_.value(key);
+    }
+    void mergeChanges(QSettings::SettingsMap& map) const {
+        for (const QString& key : removed_)
+            map.remove(key);
+        for (auto it = changed_.cbegin(); it != changed_.cend(); ++it)
+            map.insert(it.key(), it.value());
+    }
+    // The lock tells only that it could not be made: the reason is what a save copy written
+    // beside the file meets now (a full disk fails the lock's first write already).
+    QString whyNotLocked(const QString& lockFile) const {
+        QSettings::SettingsMap map = stored_;
+        mergeChanges(map);
+        const QString reason = saveCopyError(file_, regFileText(map));
+        return !reason.isEmpty() ? reason
+                                 : QStringLiteral("the lock file %1 cannot be created").arg(lockFile);
     }
 
-    QSettings settings_;
+    QString file_;
+    QString prefix_;                 // "<root>/<key components>/"
+    QSettings::SettingsMap stored_;  // what the file held when it was last read or written
+    QSettings::SettingsMap changed_; // values set since
+    QSet<QString> removed_;          // values deleted since
     QString error_;
 };
 
@@ -385,38 +444,8 @@ bool readRegFile(QIODevice& device, QSettings::SettingsMap& map) {
 }
 
 bool writeRegFile(QIODevice& device, const QSettings::SettingsMap& map) {
-    QString out = QString::fromLatin1(Header) + u'\n';
-    QString section;
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        const qsizetype slash = it.key().lastIndexOf(u'/');
-        if (slash <= 0) continue;
-        const QString keySection = it.key().left(slash);
-        const QString name = it.key().mid(slash + 1);
-        if (name.isEmpty()) continue;
-        if (keySection != section) {
-            section = keySection;
-            out += QStringLiteral("\n[") + QString(section).replace(u'/', u'\\') + QStringLiteral("]\n");
-        }
-        const QString head = quote(name) + u'=';
-        out += head + formatValue(it.value(), head.size()) + u'\n';
-    }
-    const QByteArray bytes = out.toUtf8();
-    // A file's buffer is written out here, so that a full disk is seen with its reason (the
-    // system's: the device may only know that the write failed).
-    auto* file = qobject_cast<QFileDevice*>(&device);
-    errno = 0;
-    if (device.write(bytes) != bytes.size() || (file && !file->flush())) {
-        const int error = errno;
-        g_writeError = error != 0 ? systemErrorText(error) : device.errorString();
-        return false;
-    }
-    return true;
-}
-
-QSettings::Format registryFormat() {
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("reg"), readRegFile, writeRegFile, Qt::CaseSensitive);
-    return format;
+    const QByteArray bytes = regFileText(map);
+    return device.write(bytes) == bytes.size();
 }
 
 SettingsRegistry::SettingsRegistry(const QString& folder) : folder_(folder) {}
@@ -435,8 +464,7 @@ void SettingsRegistry::removeStaleSaves(RegRoot root) {
     if (!file.dir().exists()) return;
     QLockFile lock(file.absoluteFilePath() + QStringLiteral(".lock"));
     if (!lock.tryLock(StaleSaveLockWaitMs)) return;
-    // The settings store saves through QSaveFile.
-    removeStaleSaveCopies(file.absolutePath(), {file.fileName()}, QStringLiteral("."));
+    removeStaleSaveCopies(file.absolutePath(), {file.fileName()}, QLatin1String(SaveCopyInfix));
 }
 
 std::unique_ptr<RegistryKey> SettingsRegistry::openKey(RegRoot root, const QString& path, bool create) {

@@ -66,25 +66,24 @@ public:
     virtual void removeStaleSaves(RegRoot) {}
 };
 
-// The store on QSettings: $XDG_CONFIG_HOME/zorvalin/<root name>.reg, each written as one
-// locked, atomic replace that merges the changes into what another process stored meanwhile.
+// The store on files: $XDG_CONFIG_HOME/zorvalin/<root name>.reg, each written as one locked,
+// atomic replace (writeWholeFile) that merges the changes into what another process stored
+// meanwhile.
 class SettingsRegistry final : public RegistryStore {
 public:
     // `folder`: where the root files live; empty means $XDG_CONFIG_HOME/zorvalin.
     explicit SettingsRegistry(const QString& folder = {});
     std::unique_ptr<RegistryKey> openKey(RegRoot root, const QString& path, bool create) override;
     QString location(RegRoot root) const override { return fileName(root); }
-    // A save writes the new file as "<file>.XXXXXX" while it holds "<file>.lock": holding that
-    // lock, no save is under way, so a copy of that pattern was left by a save that was ended.
+    // A save writes the new file as "<file>" + SaveCopyInfix + six letters while it holds
+    // "<file>.lock": holding that lock, no save is under way, so a copy of that pattern was left
+    // by a save that was ended. No other file goes.
     void removeStaleSaves(RegRoot root) override;
     QString fileName(RegRoot root) const;
 
 private:
     QString folder_;
 };
-
-// The QSettings format of the root files (registered once, at first use).
-QSettings::Format registryFormat();
 
 // The text form. Map keys are "<root>/<key components>/<value name>"; map values are
 // QString (REG_SZ), uint (REG_DWORD), QByteArray (REG_BINARY) or RawRegValue (any other

@@ -1,6 +1,7 @@
 #pragma once
 // The running system: the primary screen and the executable, the text of its error numbers;
-// the leftovers of saves.
+// whole-file saves and their leftovers.
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -27,11 +28,31 @@ inline constexpr QSize DefaultScreenSize{1024, 768};
 // The system's text of the error number `code` (errno), in the local encoding.
 QString systemErrorText(int code);
 
+// The temporary copy that writeWholeFile writes beside a file before it takes the file's place is
+// named "<file name>" + SaveCopyInfix + six letters. A copy left by a process that was ended
+// part-way can so be told from any file of the user's, such as "<file name>.backup".
+inline constexpr char SaveCopyInfix[] = ".zorvsave-";
+
+// Writes the buffer as the whole file (temporary copy renamed over the old one, which keeps its
+// permissions; a link is written through to its target; written in place where the folder refuses
+// a temporary file). An existing file that may not be written is left alone. Bytes written, or -1
+// with the old file intact and the reason in `error` when one is given.
+qint64 writeWholeFile(const void* buffer, qint64 count, const QString& fileName, QString* error = nullptr);
+
+// Why no temporary copy of `fileName` can be written beside it now (a full disk, a folder that
+// refuses new files): one is made as writeWholeFile makes it, `data` is written into it, and it is
+// removed. Empty when it could be written.
+QString saveCopyError(const QString& fileName, const QByteArray& data);
+
+// For tests: the writes of file contents by writeWholeFile and saveCopyError fail with the error
+// number `code` (ENOSPC: a full disk); 0 gives them back to the system.
+void setWriteErrorForTests(int code);
+
 // Removes what saves of the files `names` in `folder` left behind when the process was ended
 // part-way: a save writes a temporary copy "<name>" + `infix` + six letters beside the file and
-// renames it over the file at its end (QSaveFile's infix is "."). Only regular files of that
-// pattern go, the names compared ignoring case. Call it only where no save of those files can be
-// under way. The number of files removed.
+// renames it over the file at its end (writeWholeFile's infix is SaveCopyInfix). Only regular
+// files of that pattern go, the names compared ignoring case. Call it only where no save of those
+// files can be under way. The number of files removed.
 int removeStaleSaveCopies(const QString& folder, const QStringList& names, const QString& infix);
 
 } // namespace platform

@@ -155,22 +155,28 @@ TEST_F(Programs, AQuitSignalEndsTheProgramEvenWhenAListCannotBeSaved) {
 
 TEST_F(Programs, WhatASaveEndedByAKillLeftIsRemovedAtTheNextStart) {
     // Full copies left beside the list file, the descriptors and the settings by saves that a
-    // kill ended; and files that only look like them.
+    // kill ended; and files of the user's, some named like other programs' save copies.
     const QStringList stale = {folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl.zorvsave-fdLHEx")),
                                folder.path(QStringLiteral("groups.dgi.zorvsave-QwErTy")),
-                               settingsFolder() + QStringLiteral("/HKEY_CURRENT_USER.reg.AbCdEf")};
+                               settingsFolder() + QStringLiteral("/HKEY_CURRENT_USER.reg.zorvsave-AbCdEf")};
     const QStringList kept = {folder.path(QStringLiteral("NOTEPADS/words.npl.backup")),
                               folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl.backup")),
                               folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl.old")),
-                              settingsFolder() + QStringLiteral("/other.reg.AbCdEf")};
+                              settingsFolder() + QStringLiteral("/other.reg.AbCdEf"),
+                              settingsFolder() + QStringLiteral("/HKEY_CURRENT_USER.reg.backup"),
+                              settingsFolder() + QStringLiteral("/HKEY_CURRENT_USER.reg.AbCdEf")};
     for (const QString& path : stale + kept)
         ASSERT_TRUE(testsupport::writeFile(path, QByteArray(2000, 'x')));
-    QProcess* first = start({});
-    ASSERT_TRUE(waitUntilAnswering(first));
-    for (const QString& path : stale)
-        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
-    for (const QString& path : kept)
-        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-    ::kill(pid_t(first->processId()), SIGTERM);
-    testsupport::PrivateSession::ExpectCleanExit(first);
+    // Two starts, each ended with the settings saved.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        QProcess* program = start({});
+        ASSERT_TRUE(waitUntilAnswering(program));
+        for (const QString& path : stale)
+            EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        ::kill(pid_t(program->processId()), SIGTERM);
+        testsupport::PrivateSession::ExpectCleanExit(program);
+        for (const QString& path : kept)
+            EXPECT_EQ(testsupport::readFile(path), QByteArray(2000, 'x')) << path.toStdString();
+    }
 }

@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "platform/system.h"
 #include "tests/support/testsupport.h"
 
 #include <QBuffer>
@@ -358,13 +359,18 @@ TEST_F(SettingsStore, AFolderThatCannotBeWrittenFailsTheFlush) {
 TEST_F(SettingsStore, AFlushThatFailsSaysWhyAndTheFileKeepsWhatItHeld) {
     struct Case {
         const char* name;
-        std::function<void()> block;
-        QString reason; // empty: any
+        bool readOnly = false; // the folder refuses new files
+        rlim_t sizeLimit = 0;  // the largest file the process may write (0: no limit)
+        int writeError = 0;    // the error every write of file contents meets
+        int reason = 0;        // the error number whose text the flush tells; 0: any text
+        std::function<void()> block = {};
     } cases[] = {
-        {"a read-only folder", {}, QString::fromLocal8Bit(std::strerror(EACCES))},
-        {"a full disk", {}, QString::fromLocal8Bit(std::strerror(EFBIG))},
-        {"a folder in place of the file", [this] { ASSERT_TRUE(QFile::remove(file()) && QDir().mkpath(file())); },
-         {}},
+        {"a read-only folder", true, 0, 0, EACCES},
+        {"a size limit that the new file exceeds", false, 100, 0, EFBIG},
+        {"a size limit that even the lock file exceeds", false, 10, 0, EFBIG},
+        {"a full disk", false, 0, ENOSPC, ENOSPC},
+        {"a folder in place of the file", false, 0, 0, 0,
+         [this] { ASSERT_TRUE(QFile::remove(file()) && QDir().mkpath(file())); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,33 +387,55 @@ TEST_F(SettingsStore, AFlushThatFailsSaysWhyAndTheFileKeepsWhatItHeld) {
         key->setValue("New", RegValue::number(2));
         {
             std::optional<testsupport::ReadOnlyFolder> readOnly;
-            std::optional<testsupport::FileSizeLimit> full;
-            if (QLatin1String(c.name) == QLatin1String("a read-only folder")) readOnly.emplace(dir.path());
-            if (QLatin1String(c.name) == QLatin1String("a full disk")) full.emplace(100);
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.readOnly) readOnly.emplace(dir.path());
+            if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+            platform::setWriteErrorForTests(c.writeError);
             EXPECT_FALSE(key->flush());
+            platform::setWriteErrorForTests(0);
         }
         EXPECT_FALSE(key->errorString().isEmpty());
-        if (!c.reason.isEmpty()) {
-            EXPECT_EQ(key->errorString(), c.reason);
+        if (c.reason != 0) {
+            EXPECT_EQ(key->errorString(), QString::fromLocal8Bit(std::strerror(c.reason)));
         }
         EXPECT_EQ(fileText(), before);
         // No copy or lock is left beside it.
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{"HKEY_CURRENT_USER.reg"});
         EXPECT_EQ(store.location(RegRoot::CurrentUser), file());
+        // Once the disk has room again, the same key stores its change.
+        if (!c.block) {
+            EXPECT_TRUE(key->flush()) << key->errorString().toStdString();
+            EXPECT_TRUE(fileText().contains("\"New\"=dword:00000002\n"));
+        }
     }
 }
 
-TEST_F(SettingsStore, LeftoversOfASaveThatWasEndedAreRemovedWhileNoSaveRuns) {
+TEST_F(SettingsStore, OnlyLeftoversOfItsOwnSavesAreRemovedAndOnlyWhileNoSaveRuns) {
     ASSERT_TRUE(QDir().mkpath(dir.path()));
-    const QString stale = file() + ".fdLHEx";
-    const QStringList kept = {"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.fdLHE1", "HKEY_CURRENT_USER.reg.fdLHExy",
-                              "HKEY_LOCAL_MACHINE.reg.fdLHEx", "HKEY_CURRENT_USER.reg.QwErTy", "HKEY_CURRENT_USER.reg.ZxCvBn"};
-    for (const QString& name : {kept[0], kept[1], kept[2], kept[3]})
-        ASSERT_TRUE(testsupport::writeFile(dir.path() + '/' + name, "x"));
+    const QString stale = file() + ".zorvsave-fdLHEx";
+    // Files of the user's beside the settings, some named like other programs' save copies.
+    const QStringList kept = {
+        "HKEY_CURRENT_USER.reg.backup",           "HKEY_CURRENT_USER.reg.AbCdEf",
+        "HKEY_CURRENT_USER.reg.fdLHEx",           "HKEY_CURRENT_USER.reg.zorvsave-fdLHE1",
+        "HKEY_CURRENT_USER.reg.zorvsave-fdLHExy", "HKEY_LOCAL_MACHINE.reg.zorvsave-fdLHEx",
+        "HKEY_CURRENT_USER.reg.zorvsave-QwErTy",  "HKEY_CURRENT_USER.reg.zorvsave-ZxCvBn"};
+    for (qsizetype i = 0; i < 6; ++i)
+        ASSERT_TRUE(testsupport::writeFile(dir.path() + '/' + kept[i], "x"));
     ASSERT_TRUE(testsupport::writeFile(stale, "a full copy"));
-    ASSERT_TRUE(QDir().mkpath(dir.path() + '/' + kept[4]));                     // a folder
-    ASSERT_TRUE(QFile::link(file(), dir.path() + '/' + kept[5]));                // a link
+    ASSERT_TRUE(QDir().mkpath(dir.path() + '/' + kept[6]));       // a folder
+    ASSERT_TRUE(QFile::link(file(), dir.path() + '/' + kept[7])); // a link
+    const auto leftInFolder = [this] {
+        QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll("HKEY_CURRENT_USER.reg.lock");
+        left.removeAll("HKEY_CURRENT_USER.reg");
+        left.sort();
+        return left;
+    };
+    QStringList expected = kept;
+    expected.sort();
+
     platform::SettingsRegistry store(dir.path());
     {
         // While another save holds the lock, nothing is removed: its copy may be in the making.
@@ -418,10 +446,15 @@ TEST_F(SettingsStore, LeftoversOfASaveThatWasEndedAreRemovedWhileNoSaveRuns) {
     }
     store.removeStaleSaves(RegRoot::CurrentUser);
     EXPECT_FALSE(QFile::exists(stale));
-    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    left.removeAll("HKEY_CURRENT_USER.reg.lock");
-    left.sort();
-    QStringList expected = kept;
-    expected.sort();
-    EXPECT_EQ(left, expected);
+    EXPECT_EQ(leftInFolder(), expected);
+
+    // Saves and starts leave them all as they are.
+    for (int round = 0; round < 2; ++round) {
+        auto key = store.openKey(RegRoot::CurrentUser, SettingsPath, true);
+        ASSERT_TRUE(key->setValue("Round", RegValue::number(quint32(round))));
+        ASSERT_TRUE(key->flush());
+        store.removeStaleSaves(RegRoot::CurrentUser);
+    }
+    EXPECT_EQ(leftInFolder(), expected);
+    EXPECT_EQ(testsupport::readFile(dir.path() + "/HKEY_CURRENT_USER.reg.backup"), QByteArray("x"));
 }
