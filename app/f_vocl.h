@@ -67,6 +67,8 @@ public:
     void ActivateProc();
     void AppActivating();
     void FormActivate();
+    // The close request of another process ("zorvalin OFF", the agent's Exit): closes the window
+    // as the user's close does. While a close is under way, its question open, it does nothing.
     void WMCloseVocl();
     void ActivateFromOutside();
 
@@ -145,6 +147,7 @@ private:
     std::vector<std::uint8_t> ChooserDictionaries;
     THelpRouter* HelpRouter1; // the help page of the interface language, and F1
     bool Destroyed = false;
+    bool closing_ = false; // while closeEvent runs (and may ask its question)
 
     // The outside actions (see SetLaunch).
     LaunchAction Launch;

@@ -6,18 +6,24 @@
 
 #include "engine/userlists.h"
 #include "langids.h"
+#include "platform/instance.h"
 #include "platform/registry.h"
 #include "platform/services.h"
+#include "tests/support/modal.h"
 #include "tools/zdata/faults.h"
 
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 using namespace apptest;
 using testsupport::Lines;
@@ -539,6 +545,84 @@ TEST_F(Lists, SettingsThatCannotBeSavedAtCloseAreNamedAndTheUserDecides) {
         }
     }
     platform::Services::setRegistry(&fakes_.registry);
+}
+
+// What "zorvalin OFF" (and so the agent's Exit, which runs it) sends to a running dictionary: the
+// activation, then the close request. Sent from another thread, as another process would, while
+// this one's event loop runs until both are answered. True when both were.
+bool SendOffAndWait() {
+    std::atomic<bool> answered = false, done = false;
+    std::thread off([&] {
+        const QString cls = QLatin1String(platform::ApplicationClassName);
+        const QString title = QLatin1String(platform::DictionaryExeName);
+        answered = platform::SendWindowRequest(cls, title, platform::RequestActivate) &&
+                   platform::SendWindowRequest(cls, title, platform::MessageRequest(platform::WM_CLOSEVOCL));
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done.load(); }, 10000);
+    off.join();
+    QCoreApplication::processEvents(); // what the requests posted
+    return answered;
+}
+
+TEST_F(Lists, ACloseRequestFromOutsideLeavesTheCloseQuestionToTheUser) {
+    // A folder in place of dictionary 2's list file: its list cannot be saved at close, and the
+    // close asks Retry, Discard or Cancel. A close request that comes while the question is open
+    // is answered; the question stays until the user answers it.
+    const QString own = folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"));
+    struct Case {
+        const char* name;
+        std::function<void(App&)> close;
+    } cases[] = {
+        // Alt+F4 or the title bar's button: the close comes from the window system.
+        {"a close from the window system",
+         [](App& app) {
+             QCloseEvent close;
+             QCoreApplication::sendEvent(app.W->windowHandle(), &close);
+         }},
+        {"a first close request", [](App& app) { app.W->WMCloseVocl(); }},
+    };
+    UserDialogs qtDialogs; // Qt's own question, in a modal loop of its own
+    DialogsInForce inForceHere{qtDialogs};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(own);
+        QDir(own).removeRecursively();
+        App app(folder);
+        app.W->StartAnswering();
+        markUserList(app, {Ev});
+        ASSERT_TRUE(QDir().mkpath(own));
+
+        // What was seen while the question was open, checked once it has gone.
+        bool answered = false, questionOpen = false, windowShown = false, lastWindowClosed = false;
+        QMetaObject::Connection closed = QObject::connect(qApp, &QGuiApplication::lastWindowClosed,
+                                                          [&lastWindowClosed] { lastWindowClosed = true; });
+        testsupport::ModalRun run;
+        // As in the program, the close runs within the application's event loop, which the last
+        // window closed would end.
+        QTimer::singleShot(0, qApp, [&] {
+            run = testsupport::withModal([&] { c.close(app); },
+                                         [&](QWidget& question) {
+                                             answered = SendOffAndWait();
+                                             questionOpen = question.isVisible();
+                                             windowShown = app.W->isVisible();
+                                             // Left open, the question is cancelled.
+                                         });
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        QObject::disconnect(closed);
+        EXPECT_TRUE(run.came);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(questionOpen);
+        EXPECT_TRUE(windowShown);
+        // Nothing ended with the request: Cancel, the user's answer, keeps the window open, with
+        // the marks the file could not take.
+        EXPECT_FALSE(lastWindowClosed);
+        EXPECT_TRUE(app.W->isVisible());
+        EXPECT_EQ(marked(app, lmUserList), std::vector<int>{Ev});
+        EXPECT_TRUE(QFileInfo(own).isDir());
+    }
 }
 
 } // namespace
