@@ -327,6 +327,14 @@ void TZorvalinAzeriDictionaries::StartAnswering() {
 
 void TZorvalinAzeriDictionaries::ReportUnreadableFiles() {
     QStringList lines;
+    // The descriptors' file that could not be read, with what keeping it as it is means.
+    if (const QString kept = V.KeptDescriptorsFile(); !kept.isEmpty()) {
+        const QString key = QStringLiteral("0|") + kept;
+        if (!reportedFiles_.contains(key)) {
+            reportedFiles_.insert(key);
+            lines << kept + QLatin1Char('\n') + LangString(LangId::DescriptorsKept);
+        }
+    }
     // Installed dictionaries and damaged ones that the chooser cannot offer: the files of a
     // dictionary that is not installed are never unreadable.
     for (int n = 1; n <= V.DictionaryCount && n <= MaxDictionaries; ++n) {

@@ -59,7 +59,8 @@ public:
     // Starts answering other instances (activation and the close message).
     void StartAnswering();
     // Tells the user, once per dictionary and file, which files of the dictionaries the loads so
-    // far could not read or use (a message box that does not block); the program goes on.
+    // far could not read or use, and the descriptors' file when it is kept as it is (a message
+    // box that does not block); the program goes on.
     void ReportUnreadableFiles();
     void RestoreSystemOptions();
     void SetSystemOptions();
