@@ -50,6 +50,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -326,6 +327,14 @@ void TZorvalinAzeriDictionaries::StartAnswering() {
 
 void TZorvalinAzeriDictionaries::ReportUnreadableFiles() {
     QStringList lines;
+    // The descriptors' file that could not be read, with what keeping it as it is means.
+    if (const QString kept = V.KeptDescriptorsFile(); !kept.isEmpty()) {
+        const QString key = QStringLiteral("0|") + kept;
+        if (!reportedFiles_.contains(key)) {
+            reportedFiles_.insert(key);
+            lines << kept + QLatin1Char('\n') + LangString(LangId::DescriptorsKept);
+        }
+    }
     // Installed dictionaries and damaged ones that the chooser cannot offer: the files of a
     // dictionary that is not installed are never unreadable.
     for (int n = 1; n <= V.DictionaryCount && n <= MaxDictionaries; ++n) {
@@ -363,6 +372,7 @@ void TZorvalinAzeriDictionaries::ActivateFromOutside() {
 }
 
 void TZorvalinAzeriDictionaries::closeEvent(QCloseEvent* event) {
+    const QScopedValueRollback<bool> closing(closing_, true);
     // What the close keeps is taken now, so that a file that cannot be written is told while the
     // window can still stay open.
     SetSystemOptions();
@@ -374,6 +384,10 @@ void TZorvalinAzeriDictionaries::closeEvent(QCloseEvent* event) {
 }
 
 void TZorvalinAzeriDictionaries::WMCloseVocl() {
+    // A close under way waits for the user's answer to its question. Closing the window again
+    // meanwhile would not wait: the window system takes the second close for done, and the
+    // program would end unanswered, as if the files were given up.
+    if (closing_) return;
     // The game window has no owner: left open, it would keep the program running. Closing it
     // abandons its game.
     if (GameForm && GameForm->isVisible()) GameForm->close();

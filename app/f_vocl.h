@@ -59,7 +59,8 @@ public:
     // Starts answering other instances (activation and the close message).
     void StartAnswering();
     // Tells the user, once per dictionary and file, which files of the dictionaries the loads so
-    // far could not read or use (a message box that does not block); the program goes on.
+    // far could not read or use, and the descriptors' file when it is kept as it is (a message
+    // box that does not block); the program goes on.
     void ReportUnreadableFiles();
     void RestoreSystemOptions();
     void SetSystemOptions();
@@ -67,6 +68,8 @@ public:
     void ActivateProc();
     void AppActivating();
     void FormActivate();
+    // The close request of another process ("zorvalin OFF", the agent's Exit): closes the window
+    // as the user's close does. While a close is under way, its question open, it does nothing.
     void WMCloseVocl();
     void ActivateFromOutside();
 
@@ -145,6 +148,7 @@ private:
     std::vector<std::uint8_t> ChooserDictionaries;
     THelpRouter* HelpRouter1; // the help page of the interface language, and F1
     bool Destroyed = false;
+    bool closing_ = false; // while closeEvent runs (and may ask its question)
 
     // The outside actions (see SetLaunch).
     LaunchAction Launch;

@@ -40,8 +40,10 @@ bool SaveUserDataBeforeClose(Vocabulary& v, QWidget* owner) {
             const SettingsFailure f = LastSettingsFailure();
             settings << failureLines(f.File, f.Reason);
         }
-        // Outside a program folder the descriptors have no file of their own to lose.
-        if (QString reason; IsProgramFolder(v.MainSystemDir) && !v.WriteDescriptors(&reason))
+        // Outside a program folder the descriptors have no file of their own to lose; a file kept
+        // as it is, since it could not be read at start, is not written, and was named then.
+        if (QString reason; IsProgramFolder(v.MainSystemDir) && v.KeptDescriptorsFile().isEmpty() &&
+                            !v.WriteDescriptors(&reason))
             settings << failureLines(v.DescriptorsPath(), reason);
         if ((lists.isEmpty() && settings.isEmpty()) || QuitRequested()) return true;
 

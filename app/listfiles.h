@@ -11,9 +11,10 @@ class Vocabulary;
 QString ListNotSavedText(const QString& path, const QString& reason);
 
 // Before the program closes: saves the user list of every loaded dictionary into its own list
-// file, the settings (SaveSettings) and the dictionary descriptors ("groups.dgi"). While some
-// cannot be saved, names each file with the reason and asks whether to try again (Retry), to
-// close without them (Discard: each file keeps what it held) or to stay open (Cancel). True when
-// the close may go on. After a quit signal nothing is asked: the session is ending, and
-// everything is saved as far as it can be at shut-down.
+// file, the settings (SaveSettings) and the dictionary descriptors ("groups.dgi", but for one
+// kept as it is: Vocabulary::KeptDescriptorsFile). While some cannot be saved, names each file
+// with the reason and asks whether to try again (Retry), to close without them (Discard: each
+// file keeps what it held) or to stay open (Cancel). True when the close may go on. After a quit
+// signal nothing is asked: the session is ending, and everything is saved as far as it can be at
+// shut-down.
 bool SaveUserDataBeforeClose(Vocabulary& v, QWidget* owner);

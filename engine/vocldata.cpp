@@ -48,11 +48,11 @@ void Vocabulary::StartUp() {
     const QString groups = MainSystemDir + QStringLiteral("groups.dgi");
     QString reason;
     descriptorsUnread_.clear();
-    if (!readDescriptorsFrom(groups, reason)) {
-        // A file that is there but cannot be read may hold the user's descriptors: it is kept.
-        const QFileInfo info(filecase::ResolveFileCase(groups));
-        if (info.exists() && (!info.isFile() || info.size() > 0)) descriptorsUnread_ = reason;
-    }
+    descriptorsBeyond_.clear();
+    // Whatever is there but cannot be read whole (unreadable, no file, empty, cut short) may be
+    // the user's descriptors or what is left of them: it is kept as it is.
+    if (!readDescriptorsFrom(groups, reason) && QFileInfo::exists(filecase::ResolveFileCase(groups)))
+        descriptorsUnread_ = reason;
     ScanAvailableDictionaries();
     tables_.fill(EmptyTables());
 }
@@ -108,16 +108,25 @@ bool Vocabulary::readDescriptorsFrom(const QString& path, QString& reason) {
 }
 
 bool Vocabulary::ReadDescriptors(QIODevice& file, QString* reason) {
-    const qint64 count = std::min<qint64>(file.size() / DescriptorSize, MaxDictionaries);
-    if (count <= 0) {
-        if (reason) *reason = QStringLiteral("it holds no whole descriptor");
+    auto fail = [reason](const QString& why) {
+        if (reason) *reason = why;
         return false;
-    }
+    };
+    const qint64 size = file.size();
+    if (size < DescriptorSize) return fail(QStringLiteral("it holds no whole descriptor"));
+    // The file holds descriptors back to back and nothing else: bytes over are a file cut short
+    // (its last descriptor gone in part, others perhaps whole) or no file of descriptors.
+    if (size % DescriptorSize != 0)
+        return fail(QStringLiteral("its size, %1 bytes, is no whole number of descriptors of %2 bytes")
+                        .arg(size)
+                        .arg(DescriptorSize));
+    const qint64 count = std::min<qint64>(size / DescriptorSize, MaxDictionaries);
     QByteArray bytes(count * DescriptorSize, Qt::Uninitialized);
-    if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
-        if (reason) *reason = file.errorString();
-        return false;
-    }
+    if (file.read(bytes.data(), bytes.size()) != bytes.size()) return fail(file.errorString());
+    // Descriptors past the tenth are not used; the file keeps them.
+    QByteArray beyond = file.read(size - bytes.size());
+    if (beyond.size() != size - bytes.size()) return fail(file.errorString());
+    descriptorsBeyond_ = std::move(beyond);
     DictionaryCount = std::int32_t(count);
     for (int n = 1; n <= count; ++n) {
         DictionaryDescriptor d =
@@ -187,6 +196,12 @@ QString Vocabulary::DescriptorsPath() const {
     return WritablePath(MainSystemDir + QStringLiteral("groups.dgi"));
 }
 
+QString Vocabulary::KeptDescriptorsFile() const {
+    if (descriptorsUnread_.isEmpty()) return {};
+    const QString path = DescriptorsPath();
+    return QFileInfo::exists(path) ? path : QString();
+}
+
 bool Vocabulary::WriteDescriptors(QString* reason) {
     const QString what = QStringLiteral("Cannot write the dictionary descriptors to");
     const QString path = DescriptorsPath();
@@ -198,7 +213,7 @@ bool Vocabulary::WriteDescriptors(QString* reason) {
     // Never into a folder that is no program folder (one left by a stale setting, the root).
     if (!IsProgramFolder(MainSystemDir)) return fail(QStringLiteral("the folder is no program folder"));
     if (!descriptorsUnread_.isEmpty()) {
-        if (QFileInfo::exists(path))
+        if (!KeptDescriptorsFile().isEmpty())
             return fail(QStringLiteral("it could not be read at start-up (%1); it is kept as it is")
                             .arg(descriptorsUnread_));
         descriptorsUnread_.clear(); // gone: nothing of it can be lost any more
@@ -210,6 +225,7 @@ bool Vocabulary::WriteDescriptors(QString* reason) {
         d.Loaded = 0; // never stored: nothing is loaded when the file is read
         d.toBytes(image.data() + (n - 1) * DescriptorSize);
     }
+    if (count == MaxDictionaries) image += descriptorsBeyond_; // as they were read
     QString why;
     if (WriteWholeFile(image, path, &why) >= 0) return true;
     return fail(why);

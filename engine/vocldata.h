@@ -92,8 +92,10 @@ public:
     std::int32_t DictionaryCount = MaxDictionaries;
     BitSet256 AvailableDictionaries;
 
-    // Reads "groups.dgi" at `path`; false when it cannot be read or holds no whole descriptor
-    // (the descriptors in memory stay as they were).
+    // Reads "groups.dgi" at `path`; false when it cannot be read or is not one or more whole
+    // descriptors and nothing else (empty, cut short, or no file of descriptors): the descriptors
+    // in memory then stay as they were. Of more than ten, the first ten are used and the others
+    // are kept, to be written back as they were.
     bool ReadDescriptors(const QString& path);
     // The same from an open device; `reason` receives why it failed.
     bool ReadDescriptors(QIODevice& file, QString* reason = nullptr);
@@ -106,6 +108,10 @@ public:
     bool WriteDescriptors(QString* reason = nullptr);
     // The file the descriptors are written to.
     QString DescriptorsPath() const;
+    // "groups.dgi" while it is kept as it is: it was there at start-up but could not be read
+    // (ReadDescriptors), so the compiled-in descriptors stand in and it is never written. Empty
+    // when it was read, or is gone.
+    QString KeptDescriptorsFile() const;
     // The keyboard layout id dictionary d's descriptor names, as LoadKeyboardLayout takes it; on
     // the 8-bit platform, which has no Azerbaijani Latin layout, the Turkish one stands for it.
     // Empty for a number outside 1..10.
@@ -292,6 +298,8 @@ private:
     BitSet256 damaged_;
     // Why "groups.dgi" could not be read at start-up, while it was there: it is then kept.
     QString descriptorsUnread_;
+    // The descriptors of "groups.dgi" past the tenth, as read: not used, but written back.
+    QByteArray descriptorsBeyond_;
     bool readDescriptorsFrom(const QString& path, QString& reason);
     // The marks of `list` written to `path` under the rules of SaveListAs.
     bool saveList(int list, int d, const NotepadARRAY& marks, const QString& path, QString* reason) const;

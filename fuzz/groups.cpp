@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.open(QIODevice::ReadOnly);
     Vocabulary v{QString()};
     v.ReadDescriptors(file);
-    const int count = int(std::min<std::size_t>(size / DescriptorSize, MaxDictionaries));
+    // Only whole descriptors and nothing else are read; anything else leaves the compiled-in table.
+    const bool whole = size >= DescriptorSize && size % DescriptorSize == 0;
+    const int count = whole ? int(std::min<std::size_t>(size / DescriptorSize, MaxDictionaries)) : 0;
     if (v.DictionaryCount != (count > 0 ? count : MaxDictionaries)) __builtin_trap();
 
     QImage row(300, 36, QImage::Format_RGB32);

@@ -1,23 +1,33 @@
 // The four lists and the user-list commands of the main window: list modes from every command
 // and start, the check and enabled states that follow them, clearing, saving and loading list
 // files (of this, another and an uninstalled dictionary) and marks that follow the entries; a list
-// that cannot be saved, by the save command or when the window closes.
+// that cannot be saved, by the save command or when the window closes, and the question the close
+// asks, which a close request from outside leaves to the user; descriptors that cannot be read,
+// named at start and kept, with no question at close.
 #include "searchfixture.h"
 
 #include "engine/userlists.h"
 #include "langids.h"
+#include "platform/instance.h"
 #include "platform/registry.h"
 #include "platform/services.h"
+#include "tests/support/modal.h"
 #include "tools/zdata/faults.h"
 
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <thread>
+
+#include <unistd.h>
 
 using namespace apptest;
 using testsupport::Lines;
@@ -498,8 +508,9 @@ TEST_F(Lists, SettingsThatCannotBeSavedAtCloseAreNamedAndTheUserDecides) {
          QString::fromLocal8Bit(std::strerror(EACCES))},
         {"a folder in place of the settings file", [&] { ASSERT_TRUE(QDir().mkpath(settings)); }, false, settings,
          {}},
-        {"descriptors that could not be read at start",
-         [&] { ASSERT_TRUE(zdata::faults::truncateFile(groups, 100)); }, false, groups, {}},
+        {"descriptors whose file links into a folder that is gone",
+         [&] { ASSERT_TRUE(QFile::remove(groups) && QFile::link(folder.path("gone/groups.dgi"), groups)); }, false,
+         groups, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -539,6 +550,147 @@ TEST_F(Lists, SettingsThatCannotBeSavedAtCloseAreNamedAndTheUserDecides) {
         }
     }
     platform::Services::setRegistry(&fakes_.registry);
+}
+
+TEST_F(Lists, ADamagedDescriptorsFileIsNamedAtStartAndKeptAsItIsWithNoQuestionAtClose) {
+    QMap<int, QString> strings = EnglishStrings();
+    strings[160] = QStringLiteral("Cannot read:");
+    strings[175] = QStringLiteral("Kept as it is.");
+    folder.writeLanguage(QStringLiteral("english"), 1252, strings);
+    const QString groups = folder.path(QStringLiteral("groups.dgi"));
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        bool asRootToo = true;
+    } cases[] = {
+        {"cut inside a record", [&] { ASSERT_TRUE(zdata::faults::truncateFile(groups, 379)); }},
+        {"cut at a record boundary plus bytes",
+         [&] { ASSERT_TRUE(zdata::faults::truncateFile(groups, 2 * DescriptorSize + 100)); }},
+        {"empty", [&] { ASSERT_TRUE(zdata::faults::truncateFile(groups, 0)); }},
+        {"a folder in its place", [&] { ASSERT_TRUE(QFile::remove(groups) && QDir().mkpath(groups)); }},
+        {"unreadable", [&] { ASSERT_TRUE(QFile::setPermissions(groups, {})); }, false},
+    };
+    // The bytes of a file, whatever its permissions (which stay as they were).
+    auto bytesOf = [](const QString& path) {
+        const QFile::Permissions permissions = QFileInfo(path).permissions();
+        QFile::setPermissions(path, permissions | QFile::ReadOwner);
+        const QByteArray bytes = testsupport::readFile(path);
+        QFile::setPermissions(path, permissions);
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.asRootToo && ::geteuid() == 0) continue; // root reads any file
+        folder.writeGroups();
+        c.damage();
+        const QByteArray before = bytesOf(groups);
+        const QFile::Permissions permissions = QFileInfo(groups).permissions();
+        // The stored dictionary: one past the descriptors that a cut file still holds whole.
+        SystemOptions.CurrentLangGroup = 9;
+        dialogs.questions.clear();
+        {
+            App app(folder);
+            // The compiled-in descriptors stand in, and the stored dictionary shows.
+            EXPECT_EQ(app.V->CurrentDictionary(), 9);
+            // Named at start with what keeping it means, once.
+            app.W->ReportUnreadableFiles();
+            auto* told = app.W->findChild<QMessageBox*>(QStringLiteral("UnreadableFilesBox"));
+            ASSERT_NE(told, nullptr);
+            EXPECT_EQ(told->text(), Lines({QStringLiteral("Cannot read:"), QString(), groups,
+                                           QStringLiteral("Kept as it is.")}));
+            delete told;
+            app.W->ReportUnreadableFiles();
+            EXPECT_EQ(app.W->findChild<QMessageBox*>(QStringLiteral("UnreadableFilesBox")), nullptr);
+            // A part switched meanwhile is not remembered; the close asks nothing about the file.
+            partButton(app, 1)->click();
+            EXPECT_TRUE(app.W->close());
+            EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join('\n').toStdString();
+            app.W->FormDestroy();
+            EXPECT_EQ(SystemOptions.CurrentLangGroup, 9);
+        } // the program's shut-down
+        EXPECT_EQ(QFileInfo(groups).isDir(), QLatin1String(c.name) == QLatin1String("a folder in its place"));
+        EXPECT_EQ(QFileInfo(groups).permissions(), permissions);
+        EXPECT_TRUE(bytesOf(groups) == before);
+        ASSERT_TRUE(QFileInfo(groups).isDir() ? QDir().rmdir(groups) : QFile::remove(groups));
+    }
+}
+
+// What "zorvalin OFF" (and so the agent's Exit, which runs it) sends to a running dictionary: the
+// activation, then the close request. Sent from another thread, as another process would, while
+// this one's event loop runs until both are answered. True when both were.
+bool SendOffAndWait() {
+    std::atomic<bool> answered = false, done = false;
+    std::thread off([&] {
+        const QString cls = QLatin1String(platform::ApplicationClassName);
+        const QString title = QLatin1String(platform::DictionaryExeName);
+        answered = platform::SendWindowRequest(cls, title, platform::RequestActivate) &&
+                   platform::SendWindowRequest(cls, title, platform::MessageRequest(platform::WM_CLOSEVOCL));
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done.load(); }, 10000);
+    off.join();
+    QCoreApplication::processEvents(); // what the requests posted
+    return answered;
+}
+
+TEST_F(Lists, ACloseRequestFromOutsideLeavesTheCloseQuestionToTheUser) {
+    // A folder in place of dictionary 2's list file: its list cannot be saved at close, and the
+    // close asks Retry, Discard or Cancel. A close request that comes while the question is open
+    // is answered; the question stays until the user answers it.
+    const QString own = folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"));
+    struct Case {
+        const char* name;
+        std::function<void(App&)> close;
+    } cases[] = {
+        // Alt+F4 or the title bar's button: the close comes from the window system.
+        {"a close from the window system",
+         [](App& app) {
+             QCloseEvent close;
+             QCoreApplication::sendEvent(app.W->windowHandle(), &close);
+         }},
+        {"a first close request", [](App& app) { app.W->WMCloseVocl(); }},
+    };
+    UserDialogs qtDialogs; // Qt's own question, in a modal loop of its own
+    DialogsInForce inForceHere{qtDialogs};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(own);
+        QDir(own).removeRecursively();
+        App app(folder);
+        app.W->StartAnswering();
+        markUserList(app, {Ev});
+        ASSERT_TRUE(QDir().mkpath(own));
+
+        // What was seen while the question was open, checked once it has gone.
+        bool answered = false, questionOpen = false, windowShown = false, lastWindowClosed = false;
+        QMetaObject::Connection closed = QObject::connect(qApp, &QGuiApplication::lastWindowClosed,
+                                                          [&lastWindowClosed] { lastWindowClosed = true; });
+        testsupport::ModalRun run;
+        // As in the program, the close runs within the application's event loop, which the last
+        // window closed would end.
+        QTimer::singleShot(0, qApp, [&] {
+            run = testsupport::withModal([&] { c.close(app); },
+                                         [&](QWidget& question) {
+                                             answered = SendOffAndWait();
+                                             questionOpen = question.isVisible();
+                                             windowShown = app.W->isVisible();
+                                             // Left open, the question is cancelled.
+                                         });
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        QObject::disconnect(closed);
+        EXPECT_TRUE(run.came);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(questionOpen);
+        EXPECT_TRUE(windowShown);
+        // Nothing ended with the request: Cancel, the user's answer, keeps the window open, with
+        // the marks the file could not take.
+        EXPECT_FALSE(lastWindowClosed);
+        EXPECT_TRUE(app.W->isVisible());
+        EXPECT_EQ(marked(app, lmUserList), std::vector<int>{Ev});
+        EXPECT_TRUE(QFileInfo(own).isDir());
+    }
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
+#include <unistd.h>
+
 using namespace enginetest;
 
 namespace {
@@ -92,40 +94,75 @@ TEST(Descriptors, AWriteThatFailsIsReportedAndKeepsTheFile) {
     EXPECT_NE(f.readFile("groups.dgi"), before);
 }
 
-TEST(Descriptors, AFileThatCannotBeReadIsNeverReplacedByTheCompiledInTable) {
-    // The user's descriptors cut short (no whole record), or a folder in the file's place: the
-    // session runs on the compiled-in table and its changes are not written over them, with the
-    // reason; once the file is gone, they are written.
+TEST(Descriptors, AFileThatCannotBeReadIsKeptAsItIsAndNeverWritten) {
+    // The user's descriptors that cannot be read whole: the session runs on the compiled-in
+    // table, and neither that table nor the session's changes are written over them, at close or
+    // ever, with the reason; once the file is gone, they are written.
+    auto records = [](int n, int trailing = 0) {
+        QVector<zdata::DescriptorRec> all;
+        for (int i = 0; i < n; ++i) {
+            zdata::DescriptorRec d = zdata::builtinDescriptor(i % 10 + 1);
+            d.BaseName = "base" + QByteArray::number(i);
+            all.push_back(d);
+        }
+        return zdata::groupsFile(all, trailing);
+    };
     struct Case {
         const char* name;
-        std::function<void(ProgramFolder&)> damage;
+        std::function<void(const QString&)> damage; // of "groups.dgi", which holds 3 descriptors
+        bool asRootToo = true;
     } cases[] = {
         {"cut inside its first record",
-         [](ProgramFolder& f) { ASSERT_TRUE(zdata::faults::truncateFile(f.path("groups.dgi"), 4000)); }},
+         [](const QString& g) { ASSERT_TRUE(zdata::faults::truncateFile(g, 379)); }},
+        {"cut at a record boundary plus bytes",
+         [](const QString& g) { ASSERT_TRUE(zdata::faults::truncateFile(g, 2 * DescriptorSize + 100)); }},
+        {"more than ten records and bytes over",
+         [&records](const QString& g) { ASSERT_TRUE(testsupport::writeFile(g, records(12, 100))); }},
+        {"empty", [](const QString& g) { ASSERT_TRUE(zdata::faults::truncateFile(g, 0)); }},
         {"a folder in its place",
-         [](ProgramFolder& f) { ASSERT_TRUE(QFile::remove(f.path("groups.dgi")) && QDir().mkpath(f.path("groups.dgi"))); }},
+         [](const QString& g) { ASSERT_TRUE(QFile::remove(g) && QDir().mkpath(g)); }},
+        {"unreadable", [](const QString& g) { ASSERT_TRUE(QFile::setPermissions(g, {})); }, false},
+    };
+    // The bytes of a file, whatever its permissions (which stay as they were).
+    auto bytesOf = [](const QString& path) {
+        const QFile::Permissions permissions = QFileInfo(path).permissions();
+        QFile::setPermissions(path, permissions | QFile::ReadOwner);
+        const QByteArray bytes = testsupport::readFile(path);
+        QFile::setPermissions(path, permissions);
+        return bytes;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.asRootToo && ::geteuid() == 0) continue; // root reads any file
         ProgramFolder f;
-        f.writeGroups(3);
-        c.damage(f);
-        const QByteArray before = f.readFile("groups.dgi");
+        const QString groups = f.path("groups.dgi");
+        f.writeFile("groups.dgi", records(3));
+        c.damage(groups);
+        const QByteArray before = bytesOf(groups);
+        const QFile::Permissions permissions = QFileInfo(groups).permissions();
         auto v = startEngine(f);
         EXPECT_EQ(v->DictionaryCount, 10);
+        EXPECT_EQ(v->Dictionaries[1].baseNameText(), QByteArray("vcl_ea"));
+        EXPECT_EQ(v->Dictionaries[2].baseNameText(), QByteArray("vcl_ae"));
+        EXPECT_EQ(v->KeptDescriptorsFile(), groups);
         v->Dictionaries[2].EnabledParts.insert(7);
         QString reason;
         EXPECT_FALSE(v->WriteDescriptors(&reason));
         EXPECT_FALSE(reason.isEmpty());
-        EXPECT_EQ(v->DescriptorsPath(), f.path("groups.dgi"));
+        EXPECT_EQ(v->DescriptorsPath(), groups);
         v->ShutDown();
-        EXPECT_EQ(f.readFile("groups.dgi"), before);
-        EXPECT_EQ(QFileInfo(f.path("groups.dgi")).isDir(), QLatin1String(c.name) == QLatin1String("a folder in its place"));
+        const bool folder = QLatin1String(c.name) == QLatin1String("a folder in its place");
+        EXPECT_EQ(QFileInfo(groups).isDir(), folder);
+        if (!folder) {
+            EXPECT_EQ(QFileInfo(groups).permissions(), permissions);
+            EXPECT_EQ(QFileInfo(groups).size(), before.size());
+            EXPECT_TRUE(bytesOf(groups) == before);
+        }
 
-        ASSERT_TRUE(QFileInfo(f.path("groups.dgi")).isDir() ? QDir().rmdir(f.path("groups.dgi"))
-                                                             : QFile::remove(f.path("groups.dgi")));
+        ASSERT_TRUE(folder ? QDir().rmdir(groups) : QFile::remove(groups));
+        EXPECT_TRUE(v->KeptDescriptorsFile().isEmpty());
         EXPECT_TRUE(v->WriteDescriptors(&reason));
-        EXPECT_EQ(QFileInfo(f.path("groups.dgi")).size(), 10 * DescriptorSize);
+        EXPECT_EQ(QFileInfo(groups).size(), 10 * DescriptorSize);
     }
 }
 
@@ -157,33 +194,37 @@ TEST(Descriptors, LeftoversOfEndedSavesAreRemovedBesideTheirFilesOnly) {
 }
 
 TEST(Descriptors, CountComesFromTheFileSize) {
-    struct Case {
-        int records;
-        int trailing;
-        int count;
-    } cases[] = {{3, 0, 3}, {12, 100, 10}, {3, 4219, 3}, {1, 0, 1}, {0, 4219, 10}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.records * 10000 + c.trailing);
+    // A file of whole descriptors: up to ten are used, and each is written back; those past the
+    // tenth, not used, are written back as they were. (A file with bytes over is damaged: it is
+    // kept as it is, above.)
+    for (int records : {1, 3, 10, 12}) {
+        SCOPED_TRACE(records);
         ProgramFolder f;
         QVector<zdata::DescriptorRec> all;
-        for (int n = 0; n < c.records; ++n) {
+        for (int n = 0; n < records; ++n) {
             zdata::DescriptorRec d = zdata::builtinDescriptor(n % 10 + 1);
             d.BaseName = "base" + QByteArray::number(n);
             all.push_back(d);
         }
-        f.writeFile("groups.dgi", zdata::groupsFile(all, c.trailing));
+        f.writeFile("groups.dgi", zdata::groupsFile(all, 0));
+        const QByteArray before = f.readFile("groups.dgi");
         auto v = startEngine(f);
-        EXPECT_EQ(v->DictionaryCount, c.count);
-        if (c.records > 0) {
-            EXPECT_EQ(v->Dictionaries[1].baseNameText(), QByteArray("base0"));
-        }
+        const int count = std::min(records, 10);
+        EXPECT_EQ(v->DictionaryCount, count);
+        EXPECT_EQ(v->Dictionaries[1].baseNameText(), QByteArray("base0"));
+        EXPECT_EQ(v->Dictionaries[size_t(count)].baseNameText(), "base" + QByteArray::number(count - 1));
         // Descriptors past the count keep their compiled-in contents.
-        if (c.count < 10) {
+        if (count < 10) {
             EXPECT_EQ(v->Dictionaries[10].baseNameText(), QByteArray());
         }
-        v->WriteDescriptors();
-        // A file without a whole descriptor could not be read: it is kept as it is.
-        EXPECT_EQ(f.readFile("groups.dgi").size(), c.records > 0 ? c.count * DescriptorSize : c.trailing);
+        EXPECT_TRUE(v->KeptDescriptorsFile().isEmpty());
+        v->Dictionaries[1].EnabledParts.insert(7);
+        EXPECT_TRUE(v->WriteDescriptors());
+        QByteArray expected = before;
+        expected[123] = char(expected[123] | 0x80);
+        const QByteArray written = f.readFile("groups.dgi");
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected);
     }
 }
 
