@@ -707,9 +707,7 @@ void TZorvalinAzeriDictionaries::ComboBox1Change() {
 
     // The search-results button (it shows aViewSearchList) is enabled exactly with results.
     commands_.aViewSearchList->setEnabled(!V.SearchResults(d).empty());
-    if (V.SearchResults(d).empty() && V.ListMode() == lmSearchList) V.SetListMode(lmFull);
-    if (V.ListMode() == lmGameList) BuildGameAutoList();
-    if (V.ListMode() == lmSearchList) V.MarkSearchResults(d);
+    V.SwitchList(V.ListMode(), lsNewDictionary, [this] { BuildGameAutoList(); });
 
     const QList<QAction*> items = commands_.Dictionariesgroup1->actions();
     if (index < items.size()) items[index]->setChecked(true);
@@ -754,10 +752,7 @@ void TZorvalinAzeriDictionaries::ReloadVocl(int Number) {
 // View > Full Dictionary, User List, Game Auto List or Search Results (the list buttons).
 void TZorvalinAzeriDictionaries::SpeedButton1Click(int tag) {
     const TListMode mode = TListMode(tag & 0xFF); // the list buttons' Tag is the list mode
-    // The list to show follows the entries in memory now, whatever changed since it was made.
-    if (mode == lmGameList) BuildGameAutoList();
-    if (mode == lmSearchList) V.MarkSearchResults(V.CurrentDictionary());
-    V.SetListMode(mode);
+    V.SwitchList(mode, lsChosen, [this] { BuildGameAutoList(); });
     FormActivate();
     RefreshVoclScreen(0);
     TntEdit1Change();

@@ -154,17 +154,8 @@ void TFrame2::SetWordInfo(int Index) {
     const int P = entry.PartId();
     QByteArray text;
     if (V.ListMode() == lmSearchList) {
-        const int pos = tables->partPosition(P);
-        if (V.IsDictionaryNumber(d)) {
-            for (const SearchResultRecord& r : V.SearchResults(d)) {
-                if (r.PartId != P || r.Hits.empty()) continue;
-                const int h = r.Hits.front().EntryOrdinal;
-                if (h >= 1 && tables->entryIndex(pos, h) == Index) {
-                    text = V.HighlightHits(d, pos, h - 1, r.Hits);
-                    break;
-                }
-            }
-        }
+        // The hits of the search result the list holds the entry for, highlighted.
+        text = V.SearchResultArticle(d, Index);
     } else if (V.IsDictionaryNumber(d)) {
         text = V.ReadArticle(V.Dictionaries[size_t(d)].baseNameText(), entry);
         if (!text.isEmpty()) XorBuffer(text, DictionaryKey);

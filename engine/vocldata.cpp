@@ -669,8 +669,11 @@ void Vocabulary::RenderGameTag(std::uint8_t mode, TArticleDocument& doc, int sty
 
 QByteArray Vocabulary::HighlightHits(int d, int partPos, int ordinalIndex,
                                      const DynOneIdxRecordArray& hits) const {
-    const DictionaryTablesPtr t = Tables(d);
-    const WordEntry* e = t->entry(t->entryIndex(partPos, qint64(ordinalIndex) + 1));
+    return highlightedArticle(d, Tables(d)->entryIndex(partPos, qint64(ordinalIndex) + 1), hits);
+}
+
+QByteArray Vocabulary::highlightedArticle(int d, int entry, const DynOneIdxRecordArray& hits) const {
+    const WordEntry* e = Tables(d)->entry(entry);
     if (!e) return {};
     QByteArray article = ReadArticle(Dictionaries[size_t(d)].baseNameText(), *e);
     XorBuffer(article, DictionaryKey);
@@ -871,17 +874,27 @@ int Vocabulary::LoadNotepad(int d, const QString& path, bool sameDictionaryOnly,
 
 void Vocabulary::MarkSearchResults(int d) {
     if (!IsDictionaryNumber(d)) return;
-    const DictionaryTablesPtr t = Tables(d);
     NotepadARRAY& marks = marks_[lmSearchList][size_t(d)];
-    const SearchResultsArray& results = searchResults_[size_t(d)];
-    marks.assign(size_t(t->EntryCount()), 0);
-    for (const SearchResultRecord& r : results) {
-        if (r.Hits.empty() || !Dictionaries[size_t(d)].EnabledParts.contains(r.PartId)) continue;
-        const int pos = t->partPosition(r.PartId);
-        const int e = t->entryIndex(pos, r.Hits.front().EntryOrdinal);
+    marks.assign(size_t(EntryCounts(d)), 0);
+    for (const SearchResultRecord& r : searchResults_[size_t(d)]) {
+        const int e = SearchResultEntry(d, r);
         if (e >= 0) marks[size_t(e)] = 1;
     }
     listChanged(lmSearchList, d);
+}
+
+int Vocabulary::SearchResultEntry(int d, const SearchResultRecord& r) const {
+    if (!IsDictionaryNumber(d) || r.Hits.empty() || !Dictionaries[size_t(d)].EnabledParts.contains(r.PartId))
+        return -1;
+    const DictionaryTablesPtr t = Tables(d);
+    return t->entryIndex(t->partPosition(r.PartId), r.Hits.front().EntryOrdinal);
+}
+
+QByteArray Vocabulary::SearchResultArticle(int d, int entry) const {
+    if (entry < 0) return {};
+    for (const SearchResultRecord& r : SearchResults(d))
+        if (SearchResultEntry(d, r) == entry) return highlightedArticle(d, entry, r.Hits);
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -926,6 +939,14 @@ bool Vocabulary::MarkRow(int row, TMarkOp op) {
     if (entry < 0 || !MarkOpAllowed(op)) return false;
     SetListMark(lmUserList, d, entry, op == moToggle ? !userListed(d, entry) : op == moAdd);
     return true;
+}
+
+void Vocabulary::SwitchList(TListMode mode, TListSwitch why, const std::function<void()>& buildGameList) {
+    const int d = currentDictionary_;
+    if (why == lsNewDictionary && mode == lmSearchList && SearchResults(d).empty()) mode = lmFull;
+    if (mode == lmGameList && buildGameList) buildGameList();
+    if (mode == lmSearchList) MarkSearchResults(d);
+    SetListMode(mode);
 }
 
 void Vocabulary::SetListMarks(int list, int d, NotepadARRAY marks) {

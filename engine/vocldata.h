@@ -30,6 +30,13 @@ enum TListMode : std::uint8_t { lmFull = 0, lmUserList = 1, lmGameList = 2, lmSe
 // What a mark command does to the user-list mark of an entry.
 enum TMarkOp : std::uint8_t { moToggle = 0, moRemove = 1, moAdd = 2 };
 
+// Why the list in force is made anew (Vocabulary::SwitchList).
+enum TListSwitch : std::uint8_t {
+    lsChosen = 0,        // the user chose the list: it is shown, an empty search list too
+    lsNewDictionary = 1, // another dictionary became the current one: the list in force stays, but
+                         // a search list gives way to the full list where there are no results
+};
+
 inline constexpr int PartButtonCount = 12;
 
 // What one part button of the main window shows; the window applies it to its button.
@@ -219,6 +226,12 @@ public:
     // Applies `op` to the user-list mark of the entry at `row` of the list in force; false, with
     // nothing changed, when the op does not work over that list or the row is outside it.
     bool MarkRow(int row, TMarkOp op);
+    // Makes `mode` the list in force of the current dictionary, its marks made anew from the
+    // entries in memory now, whatever changed since they were made: the search results are marked
+    // again, and a game list is drawn by `buildGameList` (which sets the current dictionary's
+    // game-list marks). `why` decides whether a search list without results is shown. The window
+    // shows the list this leaves in force.
+    void SwitchList(TListMode mode, TListSwitch why, const std::function<void()>& buildGameList);
 
     // The marks of list 1..3 (lmUserList..lmSearchList) of dictionary d, one byte per entry
     // (non-zero: on the list), or nullptr for another list or number.
@@ -234,9 +247,19 @@ public:
     const SearchResultsArray& SearchResults(int d) const;
     // Stores the results and marks their entries on the search list (MarkSearchResults).
     void SetSearchResults(int d, SearchResultsArray results);
-    // Marks the entries of the stored results whose part is switched on; for a reload or after
+    // Marks the entries the stored results belong to (SearchResultEntry); for a reload or after
     // the descriptor's parts changed.
     void MarkSearchResults(int d);
+    // The entry that search result `r` of dictionary d belongs to: the entry of the result's part
+    // with the ordinal of its first hit, when that part is switched on and the entry is in memory;
+    // -1 otherwise. The search list holds these entries, and the entry pane shows each with the
+    // hits of the first result that belongs to it (SearchResultArticle), so that the list and the
+    // words marked in the pane never disagree.
+    int SearchResultEntry(int d, const SearchResultRecord& r) const;
+    // The descrambled article of `entry` of dictionary d with the hits of the first search result
+    // that belongs to it highlighted; empty when no result belongs to it or the article cannot be
+    // read.
+    QByteArray SearchResultArticle(int d, int entry) const;
 
     QByteArray BuildNotepadImage(int d, const NotepadARRAY& marks) const;
     // Writes `marks` as dictionary d's user list to `path`. False when the file could not be
@@ -307,6 +330,9 @@ private:
 
     QString dictFolder() const { return MainSystemDir + QStringLiteral("DICT/"); }
     bool hasSafeBaseName(int d) const;
+    // The descrambled article of `entry` of dictionary d with highlight tags around `hits`; empty
+    // when the entry or its article is not there.
+    QByteArray highlightedArticle(int d, int entry, const DynOneIdxRecordArray& hits) const;
     // FilterList from the marks of the list in force.
     void BuildFilterList();
     // Whether `entry` of dictionary d is on its user list.

@@ -900,6 +900,53 @@ TEST_F(Window, ADictionaryWithoutSearchResultsLeavesTheSearchResultsList) {
     EXPECT_EQ(app.grid()->RowCount(), 5);
 }
 
+// The chooser keeps the list in force and the list commands choose one, and both make it anew from
+// the entries in memory alike: the same rows and the same entry shown, whatever the marks held.
+TEST_F(Window, TheChooserAndTheListCommandsMakeTheListInForceAlike) {
+    App app(folder);
+    SearchResultRecord hit;
+    hit.PartId = 0;
+    hit.Hits.push_back(OneIdxRecord{2, 0, 1, 0, 0, 0}); // alma, nothing highlighted
+    app.V->SetSearchResults(2, {hit});
+    hit.Hits.front().EntryOrdinal = 3; // book
+    app.V->SetSearchResults(9, {hit});
+    NotepadARRAY user(10, 0);
+    user[5] = user[9] = 1; // ev, su
+    app.V->SetListMarks(lmUserList, 2, user);
+    // Marks of dictionary 2 that no longer agree with its entries.
+    const auto stale = [&app] {
+        app.V->SetListMarks(lmGameList, 2, NotepadARRAY(10, 1));
+        app.V->SetListMarks(lmSearchList, 2, NotepadARRAY(10, 1));
+    };
+    struct Case {
+        TListMode mode;
+        std::vector<std::int32_t> rows; // the entries of the list
+        QString article;                // of its first row
+    };
+    const std::vector<Case> cases = {
+        {lmUserList, {5, 9}, entryDump(2, "ev", "house")},
+        {lmGameList, {}, QString()}, // the folder has no game pictures: the game list drawn is empty
+        {lmSearchList, {1}, entryDump(2, "alma", "apple")},
+    };
+    for (const Case& c : cases) {
+        const auto check = [&](const char* how) {
+            SCOPED_TRACE(testing::Message() << "list " << int(c.mode) << " " << how);
+            EXPECT_EQ(app.V->ListMode(), c.mode);
+            EXPECT_EQ(app.V->FilterList(), c.rows);
+            EXPECT_EQ(app.article(), c.article);
+        };
+        app.choose(2);
+        app.W->SpeedButton1Click(lmFull);
+        stale();
+        app.W->SpeedButton1Click(c.mode);
+        check("by its command");
+        app.choose(9);
+        stale();
+        app.choose(2);
+        check("kept by the chooser");
+    }
+}
+
 TEST_F(Window, AWindowClosedMaximisedSavesItsNormalPlace) {
     SystemOptions.WindowPosX = 30;
     SystemOptions.WindowPosY = 40;

@@ -4,6 +4,7 @@
 
 #include "app/soundbtn.h"
 #include "engine/snd_thrd.h"
+#include "foundation/password.h"
 #include "platform/audio.h"
 
 #include <QApplication>
@@ -41,6 +42,14 @@ sound 2 = tone:880:20
 {s5}bell{snd 1}
 {lvl 1}{s11}kolokol{snd 2}
 )";
+
+// The words the entry pane shows highlighted, in reading order.
+QStringList highlightedWords(const App& app) {
+    QStringList out;
+    for (const QString& line : app.article().split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral(" * "))) out << line.section(QLatin1Char('"'), 1, 1);
+    return out;
+}
 
 // Whether a widget's frame shows the highlight colour (its left edge, half way down).
 bool framed(QWidget* widget) {
@@ -118,6 +127,63 @@ TEST_F(WindowTest, ALongArticleScrollsWithTheEntryPanesVerticalScrollBar) {
     ASSERT_EQ(app.currentHeadword(), QStringLiteral("short"));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_FALSE(bar->isEnabled());
+}
+
+// The search list holds an entry for a result, and the entry pane shows that entry with that
+// result's hits highlighted: the same result for the same entry, whether the list was chosen by its
+// command or kept by the chooser; the full list shows the same entries without highlighting.
+TEST_F(WindowTest, TheEntryPaneHighlightsTheHitsOfTheResultTheSearchListHoldsItsEntryFor) {
+    App app(folder);
+    // Dictionary 2: ac, alma, bal, çay, dəniz, ev, əl, ıldırım, iş, su; ac and ev are the first and
+    // fifth entries of part 0, su the second of part 1.
+    constexpr int Ac = 0, Ev = 5, Su = 9;
+    const auto hit = [&](int ordinal, int entry, const char* word) {
+        QByteArray text = app.V->ReadArticle("vcl_ae", *app.V->Tables(2)->entry(entry));
+        XorBuffer(text, DictionaryKey);
+        OneIdxRecord h;
+        h.EntryOrdinal = ordinal;
+        h.TokenStart = word ? std::int32_t(text.indexOf(word)) + 1 : 0; // 0: nothing highlighted
+        h.TokenLength = word ? std::uint16_t(qstrlen(word)) : 0;
+        return h;
+    };
+    // Part 0 but for the second result.
+    SearchResultsArray results(3);
+    results[0].Hits = {hit(5, Ev, "house"), hit(1, Ac, nullptr)}; // ev, then a hit of ac
+    results[1].PartId = 1;
+    results[1].Hits = {hit(2, Su, "water")};
+    results[2].Hits = {hit(5, Ev, "ev")}; // ev again: its first result counts
+    app.V->SetSearchResults(2, results);
+    results.resize(1);
+    results[0].Hits = {OneIdxRecord{3, 0, 1, 0, 0, 0}}; // book, nothing highlighted
+    app.V->SetSearchResults(9, results);
+    app.choose(9);
+    app.choose(2); // the results button follows the chooser
+
+    // What each row of the list in force shows: its headword and the words highlighted.
+    const auto shown = [&app] {
+        QStringList out;
+        for (int row = 0; row < app.V->ListRowCount(); ++row) {
+            app.grid()->SetRow(row);
+            app.W->Frame11DrawGrid1Click();
+            out << app.currentHeadword() + QLatin1Char(':') + highlightedWords(app).join(QLatin1Char(' '));
+        }
+        return out;
+    };
+    const QStringList found = {QStringLiteral("ev:house"), QStringLiteral("su:water")};
+    app.act("aViewSearchList");
+    EXPECT_EQ(shown(), found);
+    app.choose(9);
+    ASSERT_EQ(app.V->ListMode(), lmSearchList);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("book:")});
+    app.choose(2);
+    EXPECT_EQ(shown(), found);
+
+    app.act("aViewFull");
+    const QStringList all = shown();
+    ASSERT_EQ(all.size(), 10);
+    for (const QString& row : all)
+        EXPECT_TRUE(row.endsWith(QLatin1Char(':'))) << row.toStdString();
+    EXPECT_EQ(all[Ev], QStringLiteral("ev:"));
 }
 
 // A new article repaints the text only: the frame and the scroll bars of the pane repaint when

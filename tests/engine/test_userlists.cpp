@@ -3,6 +3,7 @@
 #include "enginefixture.h"
 
 #include "foundation/bytes.h"
+#include "foundation/password.h"
 #include "tests/support/testsupport.h"
 #include "tools/zdata/faults.h"
 
@@ -751,6 +752,121 @@ TEST(UserLists, SearchResultsMarkTheirEntries) {
     // A reload rebuilds them for the new table.
     e.v->LoadDictionary(3, BitSet256::of({0}));
     EXPECT_EQ(marksOf(e.v->ListMarks(lmSearchList, 3)), bytesOf({0, 1, 1}));
+}
+
+// The entry a search result belongs to is the entry of its first hit: the one the search list
+// holds, and the one whose article shows the result's hits highlighted, in every list mode. An
+// entry with a hit that is not its result's first hit has no result of its own.
+TEST(UserLists, ASearchResultBelongsToTheEntryOfItsFirstHit) {
+    Engine e;
+    constexpr int A = 0, B = 1, C = 2, D = 3, E = 4; // a, c, e of part 0 and b, d of part 2
+    const auto article = [&e](int entry) {
+        QByteArray text = e.v->ReadArticle("vcl_da", *e.v->Tables(3)->entry(entry));
+        XorBuffer(text, DictionaryKey);
+        return text;
+    };
+    // A hit on the headword letter of `entry`, found at `ordinal` of its part; start 0 is no
+    // place in the article (nothing is highlighted for it).
+    const auto hit = [&](int ordinal, int entry, bool placed = true) {
+        OneIdxRecord h;
+        h.EntryOrdinal = ordinal;
+        h.TokenStart = placed ? std::int32_t(article(entry).indexOf(char('a' + entry))) + 1 : 0;
+        h.TokenLength = 1;
+        return h;
+    };
+    const auto result = [](int part, DynOneIdxRecordArray hits) {
+        SearchResultRecord r;
+        r.PartId = part;
+        r.Hits = std::move(hits);
+        return r;
+    };
+    // The article of an entry with its headword letter highlighted.
+    const auto highlighted = [&](int entry) {
+        const QByteArray letter(1, char('a' + entry));
+        return article(entry).replace(letter, MakeTag(tkHighlightOn, 1, 255) + letter +
+                                                  MakeTag(tkHighlightOff, 1, 255));
+    };
+    const SearchResultsArray results = {
+        result(0, {hit(3, E), hit(1, A, false)}), // e, then a hit of a
+        result(2, {hit(1, B)}),
+        result(2, {hit(1, B, false)}), // b again: its first result counts
+        result(0, {}),
+        result(7, {hit(1, A)}), // no such part
+        result(0, {hit(9, A)}), // no such ordinal
+        result(0, {hit(0, A)}),
+    };
+    e.v->SetSearchResults(3, results);
+    e.v->SetCurrentDictionary(3);
+    const std::vector<int> belongs = {E, B, B, -1, -1, -1, -1};
+    for (TListMode mode : {lmFull, lmUserList, lmGameList, lmSearchList}) {
+        SCOPED_TRACE(testing::Message() << "list mode " << int(mode));
+        e.v->SetListMode(mode);
+        for (size_t i = 0; i < results.size(); ++i)
+            EXPECT_EQ(e.v->SearchResultEntry(3, results[i]), belongs[i]) << "result " << i;
+        EXPECT_EQ(e.v->SearchResultArticle(3, E), highlighted(E));
+        EXPECT_EQ(e.v->SearchResultArticle(3, B), highlighted(B));
+        for (int entry : {A, C, D, -1, 5})
+            EXPECT_TRUE(e.v->SearchResultArticle(3, entry).isEmpty()) << "entry " << entry;
+        for (int d : {0, 4, 11})
+            EXPECT_EQ(e.v->SearchResultEntry(d, results[0]), -1) << "dictionary " << d;
+    }
+    e.v->SetListMode(lmSearchList);
+    EXPECT_EQ(e.v->FilterList(), (std::vector<std::int32_t>{B, E}));
+
+    // A part switched off in the descriptor holds no result's entry.
+    e.v->Dictionaries[3].EnabledParts.remove(2);
+    EXPECT_EQ(e.v->SearchResultEntry(3, results[1]), -1);
+    EXPECT_TRUE(e.v->SearchResultArticle(3, B).isEmpty());
+    EXPECT_EQ(e.v->SearchResultArticle(3, E), highlighted(E));
+}
+
+// A list switched to is made anew from the entries in memory, whatever its marks held; a search
+// list without results is shown when chosen and gives way to the full list for a dictionary made
+// current.
+TEST(UserLists, AListSwitchedToIsMadeAnew) {
+    struct Case {
+        const char* name;
+        TListMode mode;
+        TListSwitch why;
+        bool results;
+        TListMode shown;
+        std::vector<std::int32_t> rows; // the entries of the list shown; none for the full list
+        bool gameDrawn;
+    };
+    const std::vector<Case> cases = {
+        {"full list", lmFull, lsChosen, true, lmFull, {}, false},
+        {"user list", lmUserList, lsChosen, true, lmUserList, {0, 4}, false},
+        {"game list", lmGameList, lsChosen, true, lmGameList, {3}, true},
+        {"search list", lmSearchList, lsChosen, true, lmSearchList, {2}, false},
+        {"search list without results", lmSearchList, lsChosen, false, lmSearchList, {}, false},
+        {"new dictionary: full list", lmFull, lsNewDictionary, true, lmFull, {}, false},
+        {"new dictionary: user list", lmUserList, lsNewDictionary, false, lmUserList, {0, 4}, false},
+        {"new dictionary: game list", lmGameList, lsNewDictionary, true, lmGameList, {3}, true},
+        {"new dictionary: search list", lmSearchList, lsNewDictionary, true, lmSearchList, {2}, false},
+        {"new dictionary: search list, no results", lmSearchList, lsNewDictionary, false, lmFull, {}, false},
+    };
+    SearchResultRecord hit;
+    hit.PartId = 0;
+    hit.Hits.push_back(OneIdxRecord{2, 1, 1, 0, 0, 1}); // part 0's second entry: c
+    Engine e;
+    e.v->SetCurrentDictionary(3);
+    e.setMarks(bytesOf({1, 0, 0, 0, 1}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.v->SetListMode(lmFull);
+        e.v->SetSearchResults(3, c.results ? SearchResultsArray{hit} : SearchResultsArray{});
+        // Marks that no longer agree with the entries: the switch makes them anew.
+        e.v->SetListMarks(lmGameList, 3, NotepadARRAY(5, 1));
+        e.v->SetListMarks(lmSearchList, 3, NotepadARRAY(5, 1));
+        int drawn = 0;
+        e.v->SwitchList(c.mode, c.why, [&] {
+            ++drawn;
+            e.v->SetListMarks(lmGameList, 3, NotepadARRAY{0, 0, 0, 1, 0});
+        });
+        EXPECT_EQ(e.v->ListMode(), c.shown);
+        EXPECT_EQ(e.v->FilterList(), c.rows);
+        EXPECT_EQ(drawn, c.gameDrawn ? 1 : 0);
+    }
 }
 
 TEST(UserLists, GameListFollowsAReload) {
