@@ -31,6 +31,7 @@ struct Layout {
     qint64 height = 0; // rows, whatever their order
     int bits = 0;
     quint32 compression = Rgb;
+    qint64 colours = 0;    // entries of the colour table
     qint64 pixelStart = 0; // where the reader takes the pixel data from
 };
 
@@ -106,6 +107,7 @@ bool readLayout(const QByteArray& bytes, Layout& out, QString& why) {
             return false;
         }
         table = entries * (infoSize == CoreHeader ? 3 : 4);
+        l.colours = entries;
     }
     l.pixelStart = std::max<qint64>(dataOffset, FileHeaderSize + infoSize + masks + table);
     out = l;
@@ -144,7 +146,23 @@ bool DecodeBitmap(const QByteArray& bytes, QImage& image, QString* error) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
     QImage out;
+    // The reader paints run-length pixels into the picture it is given when that has the size and
+    // format it would make, and leaves the pixels that escapes skip as they are: they are given
+    // colour 0 beforehand, never left to what the memory held.
+    const bool runLength = layout.compression == Rle8 || layout.compression == Rle4;
+    const uchar* prepared = nullptr;
+    if (runLength) {
+        out = QImage(int(layout.width), int(layout.height), QImage::Format_Indexed8);
+        if (out.isNull())
+            return fail(
+                QStringLiteral("no memory for a %1 x %2 picture").arg(layout.width).arg(layout.height));
+        out.setColorCount(int(layout.colours));
+        out.fill(0);
+        prepared = out.constBits();
+    }
     if (!reader.read(&out)) return fail(reader.errorString());
+    if (runLength && out.constBits() != prepared)
+        return fail(QStringLiteral("the run-length bitmap was not decoded into its prepared picture"));
     if (out.size() != QSize(int(layout.width), int(layout.height)))
         return fail(QStringLiteral("the bitmap decodes to another size than it declares"));
     image = out.convertToFormat(QImage::Format_RGB32);

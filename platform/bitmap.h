@@ -17,7 +17,9 @@ namespace platform {
 //   count and a colour, and no run crosses a row's end), so a picture that defines each of its
 //   pixels holds at least two bytes per 255 pixels of every row. Fewer bytes leave pixels that
 //   only the escapes skip, which have no colour; such a picture is refused, and so the pixels
-//   decoded stay within 128 per byte of the file.
+//   decoded stay within 128 per byte of the file. Pixels that escapes skip in a picture with
+//   enough bytes (the end of a row or of the picture before its last pixel, a jump) take colour 0
+//   of the table.
 bool DecodeBitmap(const QByteArray& bytes, QImage& image, QString* error = nullptr);
 
 } // namespace platform

@@ -724,6 +724,42 @@ TEST(DecodeGamePicture, ABitmapIsShownOnlyWhenItsBytesCanFillIt) {
     EXPECT_EQ(image.pixel(599, 2), qRgb(0, 0, 255));
 }
 
+TEST(DecodeGamePicture, PixelsThatTheRunsSkipTakeTheFirstColourNotMemory) {
+    // Escapes may leave pixels unpainted; those take colour 0 (red) of the table, never what the
+    // memory of the picture held before (the sanitizer fills new memory with 0xbe, an index past
+    // the table).
+    const int w = 100, h = 100;
+    QByteArray shortRows; // ten blue pixels, then the end of the row
+    for (int y = 0; y < h; ++y)
+        shortRows += QByteArray("\x0a\x01\0\0", 4);
+    struct Case {
+        const char* name;
+        QByteArray runs;
+        int blueColumns; // painted in blue at the left of every row
+    };
+    const Case cases[] = {
+        {"ended at once, with enough bytes after", QByteArray("\0\1", 2) + QByteArray(2 * h, '\0'), 0},
+        {"rows ended after ten pixels", shortRows + QByteArray("\0\1", 2), 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QImage earlier(w, h, QImage::Format_Indexed8); // memory the picture may be given
+            earlier.fill(1);
+        }
+        QImage image;
+        QString error;
+        ASSERT_TRUE(DecodeGamePicture(gpBitmap, rle8Bitmap(w, h, c.runs), image, &error))
+            << error.toStdString();
+        ASSERT_EQ(image.size(), QSize(w, h));
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrong += image.pixel(x, y) != (x < c.blueColumns ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(DecodeGamePicture, ACmykJpegIsRefused) {
     const QByteArray cmyk = zdata::faults::cmykJpeg(Scene(40, 30, qRgb(30, 60, 200)));
     ASSERT_FALSE(cmyk.isEmpty());

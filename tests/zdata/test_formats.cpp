@@ -2,10 +2,13 @@
 #include "engine/dicttables.h"
 #include "foundation/password.h"
 #include "tests/zdata/zdatatest.h"
+#include "tools/zdata/faults.h"
 #include "tools/zdata/formats.h"
 #include "tools/zdata/pictures.h"
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 using zdatatest::unhex;
 
@@ -239,4 +242,22 @@ TEST(Pictures, SpecsMakeTwentyFourBitTilesWithinTheirLimits) {
     EXPECT_FALSE(zdata::makePicture(QStringLiteral("gen:16:#2060c0"), QString(), bmp, &error));
     EXPECT_FALSE(zdata::makePicture(QStringLiteral("file:no/such.bmp"), QString(), bmp, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("no/such.bmp")));
+
+    // A picture file is read with the checks of the game's decoders: a bitmap cut short is refused,
+    // not completed from memory.
+    QTemporaryDir dir;
+    QImage tile(16, 16, QImage::Format_RGB32);
+    tile.fill(qRgb(20, 90, 160));
+    {
+        QFile f(dir.filePath(QStringLiteral("tile.bmp")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(zdata::bmp24(tile));
+    }
+    EXPECT_TRUE(zdata::makePicture(QStringLiteral("file:tile.bmp"), dir.path(), bmp, &error));
+    EXPECT_EQ(bmp, zdata::bmp24(tile));
+    ASSERT_TRUE(zdata::faults::truncateFile(dir.filePath(QStringLiteral("tile.bmp")), 54 + 16 * 16 * 3 / 2));
+    EXPECT_FALSE(zdata::makePicture(QStringLiteral("file:tile.bmp"), dir.path(), bmp, &error));
+    EXPECT_TRUE(
+        error.contains(QStringLiteral("tile.bmp cannot be shown: the pixels of a 16 x 16 bitmap need")))
+        << error.toStdString();
 }

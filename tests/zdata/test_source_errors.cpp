@@ -1,15 +1,18 @@
 // Every invariant the writer guarantees, broken in a source, gives an error naming its line; so
 // does a game picture that the game would refuse to show.
+#include "foundation/bytes.h"
 #include "foundation/codepages.h"
 #include "tests/zdata/zdatatest.h"
 #include "tools/zdata/faults.h"
 #include "tools/zdata/folder.h"
 #include "tools/zdata/game.h"
+#include "tools/zdata/pictures.h"
 #include "tools/zdata/sounds.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using zdatatest::source;
@@ -216,4 +219,84 @@ TEST(SourceErrors, GamePicturesTheGameCannotShowNameTheirSection) {
         named = named || (e.file == QStringLiteral("game/pictures.txt") && e.line == 3);
     EXPECT_TRUE(named) << zdata::diagnosticsText(diags).toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("GAME/bkbase.BOB"))));
+}
+
+TEST(SourceErrors, GamePictureFilesAreCheckedByTheGamesDecodersBeforeTheyAreRead) {
+    // Picture files that cannot hold the picture they declare are refused at the line of their
+    // section, and the data writer ends with a failure; whole files are taken. A cover drawn
+    // first leaves its pixels in memory that a reader left to itself would hand on.
+    // A busy picture, so that most of its JPEG is scan data: half the file is half the picture.
+    QImage scene(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < scene.height(); ++y)
+        for (int x = 0; x < scene.width(); ++x)
+            scene.setPixel(x, y, qRgb(2 * x, (x * y * 37) & 0xff, (x ^ y) * 3 & 0xff));
+    const QByteArray bmp = zdata::bmp24(scene);
+    const QByteArray jpeg = zdata::encodePicture(scene, QStringLiteral("jpeg"));
+    ASSERT_FALSE(jpeg.isEmpty());
+    // 38 bytes declaring 2541 x 1024: the data writer's file header, an OS/2 header of 12 bytes
+    // and one row of four 24-bit pixels.
+    QByteArray tiny = bmp.left(14) + QByteArray(12, '\0') + bmp.mid(54, 12);
+    bytes::putLe32(tiny.data() + 2, std::uint32_t(tiny.size()));
+    bytes::putLe32(tiny.data() + 10, 26);
+    bytes::putLe32(tiny.data() + 14, 12);
+    bytes::putLe16(tiny.data() + 18, 2541);
+    bytes::putLe16(tiny.data() + 20, 1024);
+    bytes::putLe16(tiny.data() + 22, 1);
+    bytes::putLe16(tiny.data() + 24, 24);
+    ASSERT_EQ(tiny.size(), 38);
+
+    struct Case {
+        const char* name;
+        const char* section;
+        const char* format;
+        QByteArray file;
+        const char* reason; // a part of the reason of the refusal; null when the file is taken
+    };
+    const Case cases[] = {
+        {"a BMP cut in half", "%background", "bmp", bmp.left(bmp.size() / 2), "need"},
+        {"a cover BMP cut in half", "%foreground", "bmp", bmp.left(bmp.size() / 2), "need"},
+        {"38 bytes declaring 2541 x 1024", "%background", "bmp", tiny, "2541 x 1024"},
+        {"a JPEG cut in half, to be a BMP", "%background", "bmp", jpeg.left(jpeg.size() / 2), ""},
+        {"a JPEG cut in half, kept", "%background", "jpeg", jpeg.left(jpeg.size() / 2), ""},
+        {"a whole BMP", "%background", "bmp", bmp, nullptr},
+        {"a whole JPEG, to be a BMP", "%background", "bmp", jpeg, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data, out;
+        const QDir game(data.filePath(QStringLiteral("game")));
+        ASSERT_TRUE(game.mkpath(QStringLiteral(".")));
+        const QString picture = game.filePath(QStringLiteral("picture"));
+        {
+            QFile f(picture);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+            QFile s(game.filePath(QStringLiteral("pictures.txt")));
+            ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+            s.write(QByteArray("%foreground\nsize = 120x80\npieces = 2x2\n") +    // 1-3: a drawn cover
+                    c.section + "\nformat = " + c.format + "\nfile = picture\n"); // 4-6
+        }
+        QProcess zdata;
+        zdata.start(QStringLiteral(ZDATA_EXE),
+                    {QStringLiteral("folder"), QStringLiteral("--data"), data.path(), QStringLiteral("--out"),
+                     out.path(), QStringLiteral("--no-speech")});
+        ASSERT_TRUE(zdata.waitForFinished(60000));
+        const QString errors = QString::fromLocal8Bit(zdata.readAllStandardError());
+        EXPECT_EQ(zdata.exitStatus(), QProcess::NormalExit);
+        const bool written = QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("GAME/bkbase.BOB")));
+        if (!c.reason) {
+            EXPECT_EQ(zdata.exitCode(), 0) << errors.toStdString();
+            EXPECT_TRUE(written);
+            continue;
+        }
+        EXPECT_EQ(zdata.exitCode(), 1);
+        const QString refusal = QStringLiteral("game/pictures.txt:4: the game cannot show %1: ").arg(picture);
+        const qsizetype at = errors.indexOf(refusal);
+        EXPECT_GE(at, 0) << errors.toStdString();
+        if (at >= 0) {
+            EXPECT_TRUE(errors.mid(at + refusal.size()).section(QLatin1Char('\n'), 0, 0).contains(c.reason))
+                << errors.toStdString();
+        }
+        EXPECT_FALSE(written);
+    }
 }

@@ -493,9 +493,11 @@ bool buildGameFiles(const QVector<GamePictureSource>& sources, const QString& fi
             header.open(QIODevice::ReadOnly);
             const QSize declared = QImageReader(&header).size();
             if (declared.isValid() && tooLarge(declared, f.fileName())) continue;
+            // A BMP or JPEG file is read by the game's own decoders, checks first.
             QImage probe;
-            if (!probe.loadFromData(bytes)) {
-                error(QStringLiteral("%1 is not a picture").arg(f.fileName()));
+            QString why;
+            if (!decodePictureFile(bytes, probe, &why)) {
+                error(QStringLiteral("the game cannot show %1: %2").arg(f.fileName(), why));
                 continue;
             }
             if (tooLarge(probe.size(), f.fileName())) continue;
@@ -506,7 +508,6 @@ bool buildGameFiles(const QVector<GamePictureSource>& sources, const QString& fi
                 }
                 const QImage cover = probe.convertToFormat(QImage::Format_RGB32);
                 QVector<QPoint> seeds = findPieces(cover, s.border.rgb());
-                QString why;
                 if (seeds.isEmpty() || seeds.size() > 400)
                     error(QStringLiteral("%1 has %2 pieces bounded by the border colour; 1..400 are needed")
                               .arg(f.fileName())

@@ -1,6 +1,8 @@
 #include "tools/zdata/pictures.h"
 
 #include "foundation/bytes.h"
+#include "platform/bitmap.h"
+#include "platform/jpeg.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +58,18 @@ bool isBmp24(const QByteArray& b, int* width, int* height) {
     return true;
 }
 
+bool decodePictureFile(const QByteArray& bytes, QImage& image, QString* why) {
+    if (bytes.startsWith("BM")) return platform::DecodeBitmap(bytes, image, why);
+    if (bytes.startsWith("\xFF\xD8")) return platform::DecodeJpeg(bytes, image, why);
+    QImage other;
+    if (!other.loadFromData(bytes)) {
+        if (why) *why = QStringLiteral("not a picture");
+        return false;
+    }
+    image = other;
+    return true;
+}
+
 bool guiRunning() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
@@ -106,8 +120,9 @@ bool makePicture(const QString& text, const QString& baseDir, QByteArray& bmp, Q
             return true;
         }
         QImage img;
-        if (!img.loadFromData(data)) {
-            if (error) *error = QStringLiteral("%1 is not a picture").arg(path);
+        QString why;
+        if (!decodePictureFile(data, img, &why)) {
+            if (error) *error = QStringLiteral("%1 cannot be shown: %2").arg(path, why);
             return false;
         }
         bmp = bmp24(img);

@@ -20,6 +20,13 @@ bool guiRunning();
 // application runs, up to three letters in white or black.
 QImage drawTile(int width, int height, const QColor& colour, const QString& text);
 
+// Decodes a picture file. A BMP or a JPEG (as Qt's readers tell them, by their first bytes) is
+// decoded by the game's own decoders, whose checks come first: a file whose bytes cannot hold the
+// picture its header declares (cut short, or a few bytes declaring a large picture), a CMYK JPEG
+// and a picture past the size limits are refused, never filled from memory. Other kinds are
+// decoded by Qt's readers, which refuse a file cut short. False, with the reason in *why.
+bool decodePictureFile(const QByteArray& bytes, QImage& image, QString* why);
+
 // A picture as the sources name it: "gen:WxH:#rrggbb[:TEXT]", "file:PATH" (relative to `baseDir`)
 // or "none". The result is a 24-bit BMP file (empty for "none"); false with *error on failure.
 bool makePicture(const QString& text, const QString& baseDir, QByteArray& bmp, QString* error);
