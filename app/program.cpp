@@ -53,12 +53,16 @@ void startAgentFromDuplicate() {
     platform::ShellLaunch(stored.folder + QLatin1String(platform::AgentExeName), {}, stored.folder);
 }
 
-// A start that did not become the first instance: the exit status of its request.
-int leaveForRunningInstance(platform::InstanceMeeting meeting, bool closeFlag) {
+// A start that leaves at once (a duplicate, or "OFF"): the exit status of its request. `held`:
+// the start holds the single-instance lock (it found no dictionary running).
+int leaveForRunningInstance(platform::InstanceMeeting meeting, bool closeFlag, bool held) {
     const QString title = QLatin1String(platform::DictionaryExeName);
     switch (meeting) {
     case platform::InstanceMeeting::First:
-        return 0; // "OFF" with no dictionary running: there is nothing to close
+        if (held) return 0; // "OFF" with no dictionary running: there is nothing to close
+        std::fprintf(stderr, "zorvalin OFF: without the single-instance lock a running dictionary cannot "
+                             "be found; nothing was closed.\n");
+        return 1;
     case platform::InstanceMeeting::Answered:
         if (!closeFlag) {
             startAgentFromDuplicate();
@@ -106,7 +110,7 @@ int ZorvalinMain(int argc, char** argv) {
         QLatin1String(InstanceSemaphoreName), QLatin1String(platform::DictionaryExeName),
         platform::StartWaitMs, instance);
     if (meeting != platform::InstanceMeeting::First || closeFlag)
-        return leaveForRunningInstance(meeting, closeFlag);
+        return leaveForRunningInstance(meeting, closeFlag, instance && instance->Held());
 
     FoundationScope foundation(ProgramKind::Dictionary);
     StartAudio();

@@ -299,8 +299,8 @@ bool InstanceLock::Retake() {
     if (fd_ < 0) return false;
     const QString path = InstanceLockPath(name_);
     if (path.isEmpty()) return true; // no folder to hold a file now: the name stays as it is
-    struct stat held {
-    }, there{};
+    struct stat held {};
+    struct stat there {};
     if (::fstat(fd_, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &there) == 0 &&
         held.st_dev == there.st_dev && held.st_ino == there.st_ino)
         return true;

@@ -290,6 +290,20 @@ TEST_F(Programs, WithoutARuntimeFolderAndAHostileEntryInTmpTwoStartsLeaveOneDict
     testsupport::PrivateSession::ExpectCleanExit(first);
 }
 
+TEST_F(Programs, OffWithoutAPrivateFolderSaysItCannotFindADictionaryAndFails) {
+    // No $XDG_RUNTIME_DIR, and the places of both folders of the program's own are taken: there
+    // is no lock, so "OFF" cannot know whether a dictionary runs.
+    session().dropRuntimeFolder();
+    ASSERT_TRUE(testsupport::writeFile(session().path("cache/zorvalin"), "x"));
+    ASSERT_TRUE(
+        testsupport::writeFile(session().path("tmp") + QStringLiteral("/zorvalin-%1").arg(::geteuid()), "x"));
+    QProcess* off = start({QStringLiteral("OFF")}, QProcess::SeparateChannels);
+    ASSERT_TRUE(off->waitForFinished(30000));
+    EXPECT_EQ(off->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(off->exitCode(), 0);
+    EXPECT_TRUE(off->readAllStandardError().contains("nothing was closed"));
+}
+
 namespace {
 
 // The warnings shown, as "caption|text".
