@@ -72,6 +72,7 @@ protected:
     }
 
     QString settingsFolder() const { return session_.settingsFolder(); }
+    testsupport::PrivateSession& session() { return session_; }
 
     // The lock file of the dictionary program, and the processes that hold it open.
     static QString lockPath() { return platform::InstanceLockPath(QLatin1String(InstanceSemaphoreName)); }
@@ -86,9 +87,6 @@ protected:
 private:
     // The window requests of this test go to the programs of its own runtime folder.
     testsupport::PrivateSession session_;
-
-protected:
-    testsupport::PrivateSession& session() { return session_; }
 };
 
 } // namespace
