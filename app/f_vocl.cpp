@@ -313,16 +313,26 @@ void TZorvalinAzeriDictionaries::FormCreate(bool closeFlag) {
     FormCreating = false;
 }
 
-void TZorvalinAzeriDictionaries::StartAnswering() {
+void TZorvalinAzeriDictionaries::StartAnswering(platform::InstanceLock* lock) {
     if (endpoint_) return;
     endpoint_ = std::make_unique<platform::WindowEndpoint>(QLatin1String(platform::ApplicationClassName),
                                                            QLatin1String(platform::DictionaryExeName));
+    endpoint_->KeepLock(lock);
     connect(endpoint_.get(), &platform::WindowEndpoint::activateRequested, this,
             [this] { ActivateFromOutside(); });
     connect(endpoint_.get(), &platform::WindowEndpoint::messageReceived, this, [this](int message) {
         if (message == platform::WM_CLOSEVOCL) WMCloseVocl();
     });
-    endpoint_->Listen();
+    if (endpoint_->Listen() || !platform::PrivateRuntimeFolder().isEmpty()) return;
+    // Neither lock nor socket: a further start runs a second dictionary, and "OFF" and the agent
+    // cannot reach this one.
+    auto* box = new QMessageBox(QMessageBox::Warning, LangString(LangId::MainWindowCaption),
+                                LangString(LangId::NoPrivateFolder) + QStringLiteral("\n\n") +
+                                    platform::RuntimeFolderCandidates().join(QLatin1Char('\n')),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("NoPrivateFolderBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void TZorvalinAzeriDictionaries::ReportUnreadableFiles() {

@@ -37,8 +37,9 @@ class TViewStyle;
 class Vocabulary;
 
 namespace platform {
+class InstanceLock;
 class WindowEndpoint;
-}
+} // namespace platform
 
 // The product's web page.
 inline constexpr char ProductWebAddress[] = "https://zorvalin.az/";
@@ -56,8 +57,11 @@ public:
     // Saves the window state into the settings and the user lists, and frees the dictionaries.
     // Runs once.
     void FormDestroy();
-    // Starts answering other instances (activation and the close message).
-    void StartAnswering();
+    // Starts answering other instances (activation and the close message); the window keeps the
+    // program's single-instance `lock` (WindowEndpoint::KeepLock). Where there is no private
+    // runtime folder for the lock and the window's socket, the user is told (a message box that
+    // does not block).
+    void StartAnswering(platform::InstanceLock* lock = nullptr);
     // Tells the user, once per dictionary and file, which files of the dictionaries the loads so
     // far could not read or use, and the descriptors' file when it is kept as it is (a message
     // box that does not block); the program goes on.

@@ -36,7 +36,18 @@ TTitleForm::TTitleForm(QWidget* owner) : QDialog(owner, Qt::SplashScreen | Qt::F
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+int TTitleForm::exec() {
+    // A splash window shown before the program's event loop runs processes the pending events in
+    // show(), overdue timers included: a timer that closed the window there, before the modal
+    // loop existed, would leave that loop waiting for ever. So the window is shown first, and
+    // the timer armed after: nothing processes events between here and the loop, and the show()
+    // of QDialog::exec() finds the window shown already.
+    setAttribute(Qt::WA_ShowModal, true);
+    show();
     Timer1->start();
+    return QDialog::exec();
 }
 
 void TTitleForm::Timer1Timer() {

@@ -9,12 +9,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,14 +33,38 @@ namespace {
 constexpr int MaxRequestLine = 64;
 // How long a connection may take to send its line.
 constexpr int RequestWaitMs = 2000;
-// A socket path must fit sockaddr_un::sun_path with its terminating zero.
-constexpr int MaxSocketPath = int(sizeof(sockaddr_un::sun_path)) - 1;
+// A socket path must fit sockaddr_un::sun_path with its terminating zero; Qt's local sockets
+// take one byte less (106 bytes).
+constexpr int MaxSocketPath = int(sizeof(sockaddr_un::sun_path)) - 2;
+// The prefix of the window sockets' names, and the length of the digest that stands in for a
+// name that is too long or not plain.
+constexpr char WindowPrefix[] = "ZorvalinWindow.";
+constexpr int DigestLength = 16;
+// The longest socket name the programs make in the runtime folder: a digest name. A folder
+// where it does not fit is no runtime folder.
+constexpr int LongestSocketName = int(sizeof WindowPrefix) - 1 + DigestLength;
 // A lock file is a plain file: any path will do.
 constexpr int MaxLockPath = PATH_MAX - 1;
+// How long a start waits between two tries while a copy holds the lock and does not answer.
+constexpr int MeetingPollMs = 100;
+// How often a window checks that its server still listens.
+constexpr int ListenCheckMs = 1000;
 
-QString& fallbackBase() {
-    static QString base = QStringLiteral("/tmp");
+QString& fallbackBaseForTests() {
+    static QString base;
     return base;
+}
+
+QByteArray withoutTrailingSlashes(QByteArray path) {
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+// The value of the environment variable `name` when it is an absolute path, else empty.
+QByteArray absoluteFromEnvironment(const char* name) {
+    const QByteArray value = withoutTrailingSlashes(qgetenv(name));
+    return value.startsWith('/') ? value : QByteArray();
 }
 
 // Empty when `path` is a real folder (not a symbolic link) of this user with mode 0700, else why
@@ -53,6 +79,50 @@ QString whyNotPrivate(const QByteArray& path) {
     if ((st.st_mode & 07777) != 0700)
         return QStringLiteral("has mode %1, not 0700").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
     return {};
+}
+
+// Makes the folder `path`, with mode 0700, when it is not there; with `parents`, the folders
+// above it that are not there too. Empty when nothing failed, else why.
+QString makeFolder(const QByteArray& path, bool parents) {
+    for (qsizetype from = parents ? 1 : path.size();;) {
+        const qsizetype slash = path.indexOf('/', from);
+        const QByteArray folder = slash < 0 ? path : path.left(slash);
+        struct stat st {};
+        if (::stat(folder.constData(), &st) != 0 && ::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+            return QStringLiteral("cannot be made: %1").arg(systemErrorText(errno));
+        if (slash < 0) return {};
+        from = slash + 1;
+    }
+}
+
+// A folder that may hold the runtime files.
+struct Candidate {
+    QByteArray path;
+    bool make = false;        // made when it is not there
+    bool makeParents = false; // and the folders above it too
+    QString refused;          // why it will not do, known from its name alone
+};
+
+// The folders that may hold the runtime files, in the order they are tried.
+std::vector<Candidate> runtimeCandidates() {
+    std::vector<Candidate> out;
+    const QByteArray runtime = withoutTrailingSlashes(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty()) {
+        out.push_back({runtime, false, false,
+                       runtime.startsWith('/') ? QString() : QStringLiteral("is not an absolute path")});
+    }
+    // Under the user's home only the user can make names.
+    QByteArray cache = absoluteFromEnvironment("XDG_CACHE_HOME");
+    if (cache.isEmpty()) {
+        const QByteArray home = absoluteFromEnvironment("HOME");
+        if (!home.isEmpty()) cache = (home == "/" ? QByteArray() : home) + "/.cache";
+    }
+    if (!cache.isEmpty()) out.push_back({cache + "/zorvalin", true, true, {}});
+    QByteArray base = QFile::encodeName(fallbackBaseForTests());
+    if (base.isEmpty()) base = absoluteFromEnvironment("TMPDIR");
+    if (base.isEmpty() || base == "/") base = "/tmp";
+    out.push_back({base + "/zorvalin-" + QByteArray::number(::geteuid()), true, false, {}});
+    return out;
 }
 
 // A path in the runtime folder: `plain` itself where it is made of plain characters and the
@@ -72,7 +142,7 @@ QString runtimePath(const QString& plain, const QString& prefix, const QString& 
     const QString readable = folder + QLatin1Char('/') + plain + suffix;
     if (isPlain(plain) && QFile::encodeName(readable).size() <= maxBytes) return readable;
     const QString digest = QString::fromLatin1(
-        QCryptographicHash::hash(plain.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+        QCryptographicHash::hash(plain.toUtf8(), QCryptographicHash::Sha1).toHex().left(DigestLength));
     const QString hashed = folder + QLatin1Char('/') + prefix + digest + suffix;
     if (QFile::encodeName(hashed).size() <= maxBytes) return hashed;
     qWarning().noquote()
@@ -130,33 +200,29 @@ Request parseRequest(const QByteArray& bytes, int* message) {
 } // namespace
 
 QString PrivateRuntimeFolder() {
-    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    while (runtime.size() > 1 && runtime.endsWith('/'))
-        runtime.chop(1);
-    if (!runtime.isEmpty()) {
-        const QString why =
-            runtime.startsWith('/') ? whyNotPrivate(runtime) : QStringLiteral("is not an absolute path");
-        if (why.isEmpty()) return QFile::decodeName(runtime);
-        qWarning().noquote() << QStringLiteral(
-                                    "XDG_RUNTIME_DIR \"%1\" %2: a folder of the program's own is used.")
-                                    .arg(QFile::decodeName(runtime), why);
+    for (const Candidate& candidate : runtimeCandidates()) {
+        QString why = candidate.refused;
+        if (why.isEmpty() && candidate.path.size() + 1 + LongestSocketName > MaxSocketPath)
+            why = QStringLiteral("is too long for the path of a socket");
+        if (why.isEmpty() && candidate.make) why = makeFolder(candidate.path, candidate.makeParents);
+        if (why.isEmpty()) why = whyNotPrivate(candidate.path);
+        if (why.isEmpty()) return QFile::decodeName(candidate.path);
+        qWarning().noquote()
+            << QStringLiteral("The runtime folder \"%1\" %2.").arg(QFile::decodeName(candidate.path), why);
     }
-    const QString fallback = fallbackBase() + QStringLiteral("/zorvalin-%1").arg(::geteuid());
-    const QByteArray encoded = QFile::encodeName(fallback);
-    QString why;
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-        why = QStringLiteral("cannot be made: %1").arg(systemErrorText(errno));
-    else
-        why = whyNotPrivate(encoded);
-    if (why.isEmpty()) return fallback;
-    qWarning().noquote()
-        << QStringLiteral("The private folder \"%1\" %2: no single-instance lock or window socket is made.")
-               .arg(fallback, why);
+    qWarning("No private runtime folder: no single-instance lock or window socket is made.");
     return {};
 }
 
+QStringList RuntimeFolderCandidates() {
+    QStringList out;
+    for (const Candidate& candidate : runtimeCandidates())
+        out << QFile::decodeName(candidate.path);
+    return out;
+}
+
 QString SetRuntimeFallbackBaseForTests(const QString& base) {
-    return std::exchange(fallbackBase(), base);
+    return std::exchange(fallbackBaseForTests(), base);
 }
 
 bool PeerIsSameUser(qintptr socketDescriptor) {
@@ -173,38 +239,42 @@ QString InstanceLockPath(const QString& name) {
     return runtimePath(name, QStringLiteral("ZorvalinLock."), QStringLiteral(".lock"), MaxLockPath);
 }
 
-InstanceLock::InstanceLock(const QString& name) {
-    const QString path = InstanceLockPath(name);
-    if (path.isEmpty()) return;
-    auto cannot = [&](const QString& why) {
-        qWarning().noquote() << QStringLiteral("Cannot take the lock \"%1\": %2.").arg(path, why);
-    };
+namespace {
+
+// Opens the lock file at `path`, made when it is not there, and locks it: the descriptor, or -1
+// with `busy` set when another process holds it, else with `why` set.
+int openLocked(const QString& path, bool* busy, QString* why) {
+    *busy = false;
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
     if (fd < 0) {
-        cannot(systemErrorText(errno));
-        return;
+        *why = systemErrorText(errno);
+        return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
-        cannot(QStringLiteral("it is no file of this user"));
-        return;
+        *why = QStringLiteral("it is no file of this user");
+        return -1;
     }
     int result;
     do {
         result = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
-    if (result == 0) {
-        fd_ = fd;
-        return;
-    }
+    if (result == 0) return fd;
     const int error = errno;
     ::close(fd);
     if (error == EWOULDBLOCK)
-        existed_ = true;
+        *busy = true;
     else
-        cannot(systemErrorText(error));
+        *why = systemErrorText(error);
+    return -1;
+}
+
+} // namespace
+
+InstanceLock::InstanceLock(const QString& name) : name_(name) {
+    TryTake();
 }
 
 InstanceLock::~InstanceLock() {
@@ -213,11 +283,49 @@ InstanceLock::~InstanceLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+bool InstanceLock::TryTake() {
+    if (fd_ >= 0) return true;
+    existed_ = false;
+    const QString path = InstanceLockPath(name_);
+    if (path.isEmpty()) return false;
+    QString why;
+    fd_ = openLocked(path, &existed_, &why);
+    if (fd_ < 0 && !existed_)
+        qWarning().noquote() << QStringLiteral("Cannot take the lock \"%1\": %2.").arg(path, why);
+    return fd_ >= 0;
+}
+
+bool InstanceLock::Retake() {
+    if (fd_ < 0) return false;
+    const QString path = InstanceLockPath(name_);
+    if (path.isEmpty()) return true; // no folder to hold a file now: the name stays as it is
+    struct stat held {};
+    struct stat there {};
+    if (::fstat(fd_, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &there) == 0 &&
+        held.st_dev == there.st_dev && held.st_ino == there.st_ino)
+        return true;
+    bool busy = false;
+    QString why;
+    const int fd = openLocked(path, &busy, &why);
+    if (fd < 0) {
+        qWarning().noquote() << QStringLiteral(
+                                    "The lock file \"%1\" is gone or replaced and cannot be taken again: %2.")
+                                    .arg(path, busy ? QStringLiteral("another process holds it") : why);
+        return false;
+    }
+    // The new file is locked before the old one is let go: the name is never free meanwhile.
+    ::close(fd_);
+    fd_ = fd;
+    qInfo().noquote()
+        << QStringLiteral("The lock file \"%1\" was gone or replaced: it is taken again.").arg(path);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 QString WindowEndpointPath(const QString& className, const QString& title) {
-    return runtimePath(QStringLiteral("ZorvalinWindow.") + className + QLatin1Char('.') + title,
-                       QStringLiteral("ZorvalinWindow."), QString(), MaxSocketPath);
+    return runtimePath(QLatin1String(WindowPrefix) + className + QLatin1Char('.') + title,
+                       QLatin1String(WindowPrefix), QString(), MaxSocketPath);
 }
 
 QByteArray MessageRequest(int message) {
@@ -231,32 +339,66 @@ WindowEndpoint::~WindowEndpoint() {
     Close();
 }
 
+namespace {
+
+// Listens on `path`. A socket file there that no one listens on any more, as a killed process
+// leaves it, is replaced; a live window's, or anything that is no socket of this user, is not.
+bool listenOn(QLocalServer& server, const QString& path) {
+    bool listening = server.listen(path);
+    if (!listening && server.serverError() == QAbstractSocket::AddressInUseError) {
+        const SocketState state = probeSocket(path);
+        if (state == SocketState::Stale) QFile::remove(path);
+        if (state == SocketState::Stale || state == SocketState::Gone) listening = server.listen(path);
+    }
+    return listening;
+}
+
+} // namespace
+
 bool WindowEndpoint::Listen() {
     if (Listening()) return true;
     const QString path = WindowEndpointPath(className_, title_);
     if (path.isEmpty()) return false;
-    auto server = std::make_unique<QLocalServer>();
-    bool listening = server->listen(path);
-    if (!listening && server->serverError() == QAbstractSocket::AddressInUseError) {
-        // The file is there: a live window's, or one left by a process that was killed. Only the
-        // latter is replaced.
-        const SocketState state = probeSocket(path);
-        if (state == SocketState::Stale) QFile::remove(path);
-        if (state == SocketState::Stale || state == SocketState::Gone) listening = server->listen(path);
-    }
-    if (!listening) {
+    auto* server = new QLocalServer(this);
+    if (!listenOn(*server, path)) {
         qWarning().noquote()
             << QStringLiteral("Cannot answer on \"%1\": %2").arg(path, server->errorString());
+        delete server;
         return false;
     }
-    server_ = std::move(server);
-    connect(server_.get(), &QLocalServer::newConnection, this, &WindowEndpoint::onConnection);
+    Close();
+    server_ = server;
+    connect(server_, &QLocalServer::newConnection, this, &WindowEndpoint::onConnection);
+    // The server closes itself, and removes its socket file, when taking a connection fails (no
+    // file descriptor left); no signal tells it.
+    watch_ = new QTimer(this);
+    watch_->setInterval(ListenCheckMs);
+    connect(watch_, &QTimer::timeout, this, &WindowEndpoint::listenAgain);
+    watch_->start();
     return true;
 }
 
+void WindowEndpoint::listenAgain() {
+    if (!server_ || server_->isListening()) return;
+    const QString path = WindowEndpointPath(className_, title_);
+    if (!path.isEmpty() && listenOn(*server_, path)) {
+        relistenFailed_ = false;
+        qInfo().noquote() << QStringLiteral("Answering on \"%1\" again.").arg(path);
+        return;
+    }
+    if (!relistenFailed_)
+        qWarning().noquote() << QStringLiteral(
+                                    "The window \"%1\" stopped answering and cannot answer again: %2")
+                                    .arg(title_, server_->errorString());
+    relistenFailed_ = true;
+}
+
 void WindowEndpoint::Close() {
+    delete watch_;
+    watch_ = nullptr;
     if (server_) server_->close();
-    server_.reset();
+    delete server_; // with the connections it took
+    server_ = nullptr;
 }
 
 bool WindowEndpoint::Listening() const {
@@ -268,11 +410,15 @@ void WindowEndpoint::onConnection() {
         QLocalSocket* socket = server_->nextPendingConnection();
         if (!socket) break;
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerIsSameUser(socket->socketDescriptor())) {
+        // Another user's connection, or one beyond the bound, is let go at once.
+        if (!PeerIsSameUser(socket->socketDescriptor()) || connections_ >= MaxConnections) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        ++connections_;
+        connect(socket, &QObject::destroyed, this, [this] { --connections_; });
+        if (lock_) lock_->Retake();
         // A connection that sends no whole line in time is answered and let go.
         auto* wait = new QTimer(socket);
         wait->setSingleShot(true);
@@ -346,15 +492,33 @@ bool SendWindowRequest(const QString& className, const QString& title, const QBy
     return socket.readLine(MaxRequestLine) == "OK\n";
 }
 
-void ActivatePrevInst(bool CloseIt, bool Restore, const QString& Title) {
+bool ActivatePrevInst(bool CloseIt, bool Restore, const QString& Title) {
     const QString appClass = QLatin1String(ApplicationClassName);
     if (Title != QLatin1String(DictionaryExeName)) {
         // Another program's window: the agent, which only takes the close request.
-        SendWindowRequest(appClass, Title, RequestClose);
-        return;
+        return SendWindowRequest(appClass, Title, RequestClose);
     }
-    if (Restore) SendWindowRequest(appClass, Title, RequestActivate);
-    if (CloseIt) SendWindowRequest(appClass, Title, MessageRequest(WM_CLOSEVOCL));
+    bool answered = Restore || CloseIt;
+    if (Restore) answered = SendWindowRequest(appClass, Title, RequestActivate) && answered;
+    if (CloseIt) answered = SendWindowRequest(appClass, Title, MessageRequest(WM_CLOSEVOCL)) && answered;
+    return answered;
+}
+
+InstanceMeeting MeetRunningInstance(const QString& lockName, const QString& title, int waitMs,
+                                    std::optional<InstanceLock>& lock) {
+    auto answers = [&] {
+        return SendWindowRequest(QLatin1String(ApplicationClassName), title, RequestActivate);
+    };
+    if (answers()) return InstanceMeeting::Answered;
+    lock.emplace(lockName);
+    const QDeadlineTimer deadline(waitMs);
+    while (lock->AlreadyExisted()) {
+        if (deadline.hasExpired()) return InstanceMeeting::Unanswered;
+        QThread::msleep(ulong(qBound(qint64(1), deadline.remainingTime(), qint64(MeetingPollMs))));
+        if (answers()) return InstanceMeeting::Answered;
+        lock->TryTake();
+    }
+    return InstanceMeeting::First;
 }
 
 } // namespace platform

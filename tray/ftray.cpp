@@ -58,7 +58,7 @@ TAgentMainForm::TAgentMainForm(QWidget* parent) : QWidget(parent) {
 
 TAgentMainForm::~TAgentMainForm() = default;
 
-void TAgentMainForm::FormCreate() {
+void TAgentMainForm::FormCreate(platform::InstanceLock* lock) {
     LangRemake();
     // Without a notification area the icon waits: it shows when one appears.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
@@ -67,6 +67,7 @@ void TAgentMainForm::FormCreate() {
 
     endpoint_ = std::make_unique<platform::WindowEndpoint>(QLatin1String(platform::ApplicationClassName),
                                                            QLatin1String(platform::AgentExeName));
+    endpoint_->KeepLock(lock);
     connect(endpoint_.get(), &platform::WindowEndpoint::closeRequested, this, [this] { close(); });
     connect(endpoint_.get(), &platform::WindowEndpoint::messageReceived, this, [this](int message) {
         if (message == platform::WM_CLOSEVOCL) WMCloseVocl();

@@ -13,8 +13,9 @@ class QAction;
 class QMenu;
 
 namespace platform {
+class InstanceLock;
 class WindowEndpoint;
-}
+} // namespace platform
 
 class TAgentMainForm : public QWidget {
     Q_OBJECT
@@ -23,7 +24,8 @@ public:
     ~TAgentMainForm() override;
 
     // Translates the menu, shows the icon, starts answering requests and watching the settings.
-    void FormCreate();
+    // The window keeps the agent's single-instance `lock` (WindowEndpoint::KeepLock).
+    void FormCreate(platform::InstanceLock* lock = nullptr);
     // The menu in the language InterfaceLang names (0..4, else Azerbaijani).
     void LangRemake();
     // Re-reads InterfaceLang from the settings and re-translates the menu when it changed.

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 
+#include <optional>
+
 namespace {
 
 // True when the stored settings switch the icon off: read without loading (and so writing)
@@ -29,14 +31,19 @@ int ZorvtrayMain(int argc, char** argv) {
     // Closing a message box, or any window, never ends the agent: only its main form does.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // An agent that will quit at once decides so before loading anything, and writes nothing.
-    platform::InstanceLock instance{QLatin1String(AgentSemaphoreName)};
-    if (instance.AlreadyExisted() || agentSwitchedOff()) return 0;
+    // An agent that will quit at once decides so before loading anything, and writes nothing. A
+    // running agent is found by its window first, whatever its lock file says.
+    std::optional<platform::InstanceLock> instance;
+    if (platform::MeetRunningInstance(QLatin1String(AgentSemaphoreName),
+                                      QLatin1String(platform::AgentExeName), 0,
+                                      instance) != platform::InstanceMeeting::First ||
+        agentSwitchedOff())
+        return 0;
 
     FoundationScope foundation(ProgramKind::TrayAgent);
     if (!SystemOptions.DisplayIconOnTaskBar) return 0;
     TAgentMainForm form;
     QObject::connect(&form, &TAgentMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    form.FormCreate();
+    form.FormCreate(&*instance);
     return RunEventLoop();
 }

@@ -146,7 +146,9 @@ struct App {
     QStringList launched; // "file|args|folder" of every start of a program
     int splashes = 0;     // showings of the splash window (which would wait a second)
 
-    explicit App(const ProgramFolder& folder, bool closeFlag = false) {
+    // `showTitle`, when given, shows the splash in place of the counting stand-in.
+    explicit App(const ProgramFolder& folder, bool closeFlag = false,
+                 TZorvalinAzeriDictionaries::ShowTitleAction showTitle = {}) {
         V = std::make_unique<Vocabulary>(folder.dir());
         V->StartUp();
         W = std::make_unique<TZorvalinAzeriDictionaries>(*V);
@@ -158,7 +160,10 @@ struct App {
             launched << QStringLiteral("url|") + url.toString();
             return true;
         });
-        W->SetShowTitle([this](TTitleForm&) { ++splashes; });
+        W->SetShowTitle([this, showTitle](TTitleForm& splash) {
+            ++splashes;
+            if (showTitle) showTitle(splash);
+        });
         W->FormCreate(closeFlag);
         W->show();
         W->activateWindow();
@@ -172,8 +177,7 @@ struct App {
     }
     // The window's one descendant of type T named `name` (widgets, actions, menus, the search
     // flow); a failure of the test and null when there is none or more than one.
-    template <class T = QObject>
-    T* child(const QString& name) const {
+    template <class T = QObject> T* child(const QString& name) const {
         const QList<T*> found = W->findChildren<T*>(name);
         if (found.size() != 1) {
             ADD_FAILURE() << found.size() << " objects named " << name.toStdString() << " of the type asked";
@@ -199,7 +203,7 @@ struct App {
         QString text;
         bool marked = false;
         return child<TFrame1>(QStringLiteral("Frame11"))->RowText(grid()->Row(), text, marked) ? text
-                                                                                             : QString();
+                                                                                               : QString();
     }
     // The entry pane's article as a text dump (tests/support/articledump.h).
     QString article() const {

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <cstring>
@@ -294,11 +295,51 @@ TEST(Splash, ItShowsItsPictureAndVersionUntilItsTimerClosesIt) {
     EXPECT_EQ(splash.findChild<QLabel*>(QStringLiteral("Label1"))->pos(), QPoint(179, 274));
     EXPECT_FALSE(splash.findChild<QLabel*>(QStringLiteral("Image1"))->pixmap().isNull());
     auto* timer = splash.findChild<QTimer*>(QStringLiteral("Timer1"));
-    EXPECT_TRUE(timer->isActive());
+    // The timer is armed when the window is shown modally (exec), not when it is made.
+    EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(timer->interval(), 1000);
     splash.show();
     ASSERT_TRUE(splash.isVisible());
     splash.Timer1Timer();
     EXPECT_FALSE(splash.isVisible());
     EXPECT_FALSE(timer->isActive());
+}
+
+class SplashAtStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakes_.system.screen = QSize(1280, 1024);
+        FillStandardFolder(folder);
+        ResetSettings(folder);
+    }
+
+    platform::FakeServices fakes_;
+    ProgramFolder folder;
+};
+
+TEST_F(SplashAtStart, StartUpGoesOnHoweverLongBeforeTheSplashShows) {
+    // More than the splash's second passes between its making and its showing, as on a loaded
+    // machine. A watchdog ends a splash that would wait for ever and notes that it had to.
+    bool watchdogEnded = false;
+    bool visibleAfter = true;
+    App app(folder, false, [&](TTitleForm& splash) {
+        QThread::msleep(1300);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, &splash, [&] {
+            watchdogEnded = true;
+            // A hidden dialog's loop only ends when it is hidden again.
+            splash.show();
+            splash.hide();
+        });
+        watchdog.start(10000);
+        splash.exec();
+        visibleAfter = splash.isVisible();
+    });
+    EXPECT_EQ(app.splashes, 1);
+    EXPECT_FALSE(watchdogEnded);
+    EXPECT_FALSE(visibleAfter);
+    // Start-up went on: the restored dictionary and its list are there.
+    EXPECT_EQ(app.V->CurrentDictionary(), 2);
+    EXPECT_GT(app.grid()->RowCount(), 0);
 }

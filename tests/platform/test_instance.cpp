@@ -1,6 +1,7 @@
-// The named lock, the window requests between processes and the requests a starting program
-// sends (ActivatePrevInst), in one process: the answering window runs its own event loop on a
-// thread. Each test has a runtime folder of its own.
+// The named lock, the window requests between processes, the requests a starting program sends
+// (ActivatePrevInst) and how a start meets a running copy, in one process: the answering window
+// runs its own event loop on a thread. Each test has a runtime folder, a cache folder, a home and
+// a fallback base of its own.
 #include "platform/instance.h"
 #include "tests/support/remotewindow.h"
 #include "tests/support/testsupport.h"
@@ -14,11 +15,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -39,13 +44,23 @@ protected:
         ASSERT_TRUE(root_.isValid());
         folder = makeFolder("runtime", 0700);
         tmp = makeFolder("tmp", 01777);
-        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        cache = makeFolder("cache", 0700);
+        home = makeFolder("home", 0700);
+        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"})
+            savedEnvironment_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        qputenv("HOME", QFile::encodeName(home));
         savedBase_ = SetRuntimeFallbackBaseForTests(tmp);
     }
     void TearDown() override {
         SetRuntimeFallbackBaseForTests(savedBase_);
-        qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+        for (const auto& [name, set, value] : savedEnvironment_) {
+            if (set)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
     }
 
     QString makeFolder(const QString& name, mode_t mode) {
@@ -54,17 +69,31 @@ protected:
         EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
         return path;
     }
+    // The two folders of the program's own: the one under the user's home, and the last one.
+    QString homeFallback() const { return cache + QStringLiteral("/zorvalin"); }
     QString fallback() const { return tmp + QStringLiteral("/zorvalin-%1").arg(::geteuid()); }
+    // Removes whatever stands at `path`.
+    static void clear(const QString& path) {
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    }
     static QString unique(const char* stem) {
         return QStringLiteral("%1%2").arg(QLatin1String(stem)).arg(QCoreApplication::applicationPid());
     }
 
     QString folder; // the runtime folder of the test
-    QString tmp;    // where the fallback folder goes
+    QString tmp;    // where the last fallback folder goes
+    QString cache;  // $XDG_CACHE_HOME, where the fallback folder under the home goes
+    QString home;   // $HOME
 
 private:
+    struct Saved {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
     QTemporaryDir root_;
-    QByteArray savedRuntime_;
+    std::vector<Saved> savedEnvironment_;
     QString savedBase_;
 };
 
@@ -199,60 +228,132 @@ TEST_F(Runtime, OnlyAPrivateFolderOfThisUserIsTheRuntimeFolder) {
     } cases[] = {
         {"a folder of ours with mode 0700", QFile::encodeName(other), other},
         {"the same with a slash at the end", QFile::encodeName(other) + '/', other},
-        {"mode 0755", QFile::encodeName(open), fallback()},
-        {"mode 0710", QFile::encodeName(group), fallback()},
-        {"a symbolic link to a private folder", QFile::encodeName(link), fallback()},
-        {"a file", QFile::encodeName(file), fallback()},
-        {"a folder that is not there", QFile::encodeName(tmp + "/none"), fallback()},
-        {"a relative path", "runtime", fallback()},
-        {"empty", "", fallback()},
-        {"unset", QByteArray(), fallback()},
+        {"mode 0755", QFile::encodeName(open), homeFallback()},
+        {"mode 0710", QFile::encodeName(group), homeFallback()},
+        {"a symbolic link to a private folder", QFile::encodeName(link), homeFallback()},
+        {"a file", QFile::encodeName(file), homeFallback()},
+        {"a folder that is not there", QFile::encodeName(tmp + "/none"), homeFallback()},
+        {"a relative path", "runtime", homeFallback()},
+        {"empty", "", homeFallback()},
+        {"unset", QByteArray(), homeFallback()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(fallback()).removeRecursively();
+        clear(homeFallback());
         if (c.variable.isNull())
             qunsetenv("XDG_RUNTIME_DIR");
         else
             qputenv("XDG_RUNTIME_DIR", c.variable);
         EXPECT_EQ(PrivateRuntimeFolder(), c.expected);
-        if (c.expected == fallback()) {
-            const struct stat st = statOf(fallback());
+        if (c.expected == homeFallback()) {
+            const struct stat st = statOf(homeFallback());
             EXPECT_TRUE(S_ISDIR(st.st_mode));
             EXPECT_EQ(st.st_mode & 07777, 0700u);
             EXPECT_EQ(st.st_uid, ::geteuid());
         }
-        // The folders refused were left as they were.
+        // The folders refused were left as they were, and the last fallback was not needed.
         EXPECT_EQ(statOf(open).st_mode & 07777, 0755u);
         EXPECT_EQ(statOf(group).st_mode & 07777, 0710u);
+        EXPECT_FALSE(QFileInfo::exists(fallback()));
     }
     // A fallback folder that is there already and private is used as it is.
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open));
-    ASSERT_TRUE(testsupport::writeFile(fallback() + "/kept", "x"));
-    EXPECT_EQ(PrivateRuntimeFolder(), fallback());
-    EXPECT_TRUE(QFileInfo::exists(fallback() + "/kept"));
+    ASSERT_TRUE(testsupport::writeFile(homeFallback() + "/kept", "x"));
+    EXPECT_EQ(PrivateRuntimeFolder(), homeFallback());
+    EXPECT_TRUE(QFileInfo::exists(homeFallback() + "/kept"));
+}
+
+TEST_F(Runtime, TheFolderUnderTheHomeComesBeforeTheOneInTmpAndEachIsCheckedAlike) {
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString other = makeFolder("other", 0700);
+    auto link = [&](const QString& path) { return QFile::link(other, path); };
+    auto file = [&](const QString& path) { return testsupport::writeFile(path, "x"); };
+    auto open = [&](const QString& path) {
+        return QDir().mkdir(path) && ::chmod(QFile::encodeName(path).constData(), 0777) == 0;
+    };
+    const QString homeCache = home + QStringLiteral("/.cache/zorvalin");
+    const QString blocker = QDir(tmp).filePath("blocker"); // a file where a folder would have to be
+    ASSERT_TRUE(testsupport::writeFile(blocker, "x"));
+    struct Case {
+        const char* name;
+        QByteArray cacheHome;                                  // XDG_CACHE_HOME; a null one is unset
+        std::function<bool(const QString&)> takeHome, takeTmp; // what another put there first
+        QString expected;
+    } cases[] = {
+        // What another user can do in /tmp does not matter: the folder under the home is used.
+        {"a link in /tmp", QFile::encodeName(cache), nullptr, link, homeFallback()},
+        {"a file in /tmp", QFile::encodeName(cache), nullptr, file, homeFallback()},
+        {"an open folder in /tmp", QFile::encodeName(cache), nullptr, open, homeFallback()},
+        {"no XDG_CACHE_HOME", QByteArray(), nullptr, link, homeCache},
+        {"a relative XDG_CACHE_HOME", "cache", nullptr, link, homeCache},
+        // The folder under the home is checked as the others are; /tmp comes next.
+        {"a link under the home", QFile::encodeName(cache), link, nullptr, fallback()},
+        {"a file under the home", QFile::encodeName(cache), file, nullptr, fallback()},
+        {"an open folder under the home", QFile::encodeName(cache), open, nullptr, fallback()},
+        {"a cache folder that cannot be made", QFile::encodeName(blocker + "/cache"), nullptr, nullptr,
+         fallback()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& path : {homeFallback(), homeCache, fallback()})
+            clear(path);
+        clear(home + QStringLiteral("/.cache"));
+        QDir(other).removeRecursively();
+        QDir().mkpath(other);
+        if (c.cacheHome.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", c.cacheHome);
+        const QString homeCandidate = c.cacheHome == QFile::encodeName(cache) ? homeFallback() : homeCache;
+        if (c.takeHome) {
+            ASSERT_TRUE(c.takeHome(homeCandidate));
+        }
+        if (c.takeTmp) {
+            ASSERT_TRUE(c.takeTmp(fallback()));
+        }
+        testsupport::LoggedWarnings log;
+        EXPECT_EQ(PrivateRuntimeFolder(), c.expected);
+        const struct stat st = statOf(c.expected);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        // The lock and the window go there, and work.
+        EXPECT_EQ(QFileInfo(InstanceLockPath(QStringLiteral("n"))).absolutePath(), c.expected);
+        InstanceLock lock(unique("ZorvalinTestLock."));
+        EXPECT_TRUE(lock.Held());
+        {
+            RemoteWindow window(Class, unique("t"));
+            EXPECT_TRUE(window.listening);
+            EXPECT_TRUE(SendWindowRequest(Class, unique("t"), RequestActivate));
+            EXPECT_EQ(window.activations, 1);
+        }
+        // Nothing went into a folder that another could have put there.
+        EXPECT_TRUE(QDir(other).isEmpty());
+    }
 }
 
 TEST_F(Runtime, WithoutAPrivateFolderNoLockIsTakenAndNoWindowAnswers) {
-    // XDG_RUNTIME_DIR will not do, and the fallback's place is taken by something else.
+    // XDG_RUNTIME_DIR will not do, and the places of both folders of the program's own are taken
+    // by something else.
     const QString other = makeFolder("other", 0700);
     struct Case {
         const char* name;
-        std::function<bool()> takePlace;
+        std::function<bool(const QString&)> takePlace;
     } cases[] = {
         {"an open folder",
-         [&] {
-             return QDir().mkdir(fallback()) && ::chmod(QFile::encodeName(fallback()).constData(), 0755) == 0;
+         [&](const QString& path) {
+             return QDir().mkdir(path) && ::chmod(QFile::encodeName(path).constData(), 0755) == 0;
          }},
-        {"a symbolic link to a private folder", [&] { return QFile::link(other, fallback()); }},
-        {"a file", [&] { return testsupport::writeFile(fallback(), "x"); }},
+        {"a symbolic link to a private folder",
+         [&](const QString& path) { return QFile::link(other, path); }},
+        {"a file", [&](const QString& path) { return testsupport::writeFile(path, "x"); }},
     };
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(tmp));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(fallback());
-        QDir(fallback()).removeRecursively();
-        ASSERT_TRUE(c.takePlace());
+        for (const QString& path : {homeFallback(), fallback()}) {
+            clear(path);
+            ASSERT_TRUE(c.takePlace(path));
+        }
         testsupport::LoggedWarnings log;
         EXPECT_EQ(PrivateRuntimeFolder(), QString());
         EXPECT_FALSE(log.lines().isEmpty());
@@ -264,6 +365,8 @@ TEST_F(Runtime, WithoutAPrivateFolderNoLockIsTakenAndNoWindowAnswers) {
         EXPECT_FALSE(endpoint.Listen());
         EXPECT_FALSE(SendWindowRequest(Class, unique("t"), RequestActivate, 300));
         EXPECT_TRUE(QDir(other).isEmpty());
+        // The folders tried can be named to the user.
+        EXPECT_EQ(RuntimeFolderCandidates(), QStringList({tmp, homeFallback(), fallback()}));
     }
 }
 
@@ -421,31 +524,49 @@ TEST_F(Runtime, ASocketFileLeftByAKilledWindowIsReplacedButNothingElse) {
     EXPECT_EQ(testsupport::readFile(otherPath), "kept");
 }
 
-TEST_F(Runtime, ALongRuntimeFolderGetsShortSocketNamesOrNone) {
+TEST_F(Runtime, ALongRuntimeFolderGetsShortSocketNamesOrGivesWayToTheNextFolder) {
     const QString title = unique("t");
-    // Long enough that the plain name does not fit a socket address, short enough for a digest.
-    const QString longFolder = makeFolder(QString(qMax(1, 72 - int(folder.size())), QLatin1Char('r')), 0700);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(longFolder));
-    const QString path = WindowEndpointPath(Class, title);
-    ASSERT_FALSE(path.isEmpty());
-    EXPECT_EQ(QFileInfo(path).absolutePath(), longFolder);
-    EXPECT_LT(QFile::encodeName(path).size(), 108);
-    {
-        RemoteWindow window(Class, title);
-        ASSERT_TRUE(window.listening);
-        EXPECT_TRUE(SendWindowRequest(Class, title, RequestActivate));
-        EXPECT_EQ(window.activations, 1);
+    const int rootBytes = int(QFile::encodeName(QFileInfo(folder).path()).size());
+    // A folder of the test of `bytes` bytes in all.
+    auto folderOf = [&](int bytes, char letter) {
+        return makeFolder(QString(bytes - rootBytes - 1, QLatin1Char(letter)), 0700);
+    };
+    // The longest socket path has a digest name of 31 bytes: a folder of 74 bytes holds it in the
+    // 106 that Qt takes of a socket address, one of 75 does not and gives way to the next
+    // folder, as the folder under the home does to the one in /tmp.
+    const QString fits = folderOf(74, 'r');
+    const QString tooLong = folderOf(75, 's');
+    // A cache folder whose "zorvalin" has 75 bytes.
+    const QString cacheTooLong = QFileInfo(folder).path() + QLatin1Char('/') +
+                                 QString(75 - rootBytes - 1 - int(sizeof "/zorvalin" - 1), QLatin1Char('c'));
+    struct Case {
+        const char* name;
+        QString runtime, cacheHome;
+        QString expected;
+    } cases[] = {
+        {"a runtime folder that fits", fits, cache, fits},
+        {"a runtime folder too long", tooLong, cache, homeFallback()},
+        {"a folder under the home too long", tooLong, cacheTooLong, fallback()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(c.cacheHome));
+        EXPECT_EQ(PrivateRuntimeFolder(), c.expected);
+        // The plain name does not fit; its digest does, in the folder found.
+        const QString path = WindowEndpointPath(Class, title + QString(60, QLatin1Char('x')));
+        EXPECT_EQ(QFileInfo(path).absolutePath(), c.expected);
+        EXPECT_LE(QFile::encodeName(path).size(), 106);
+        {
+            RemoteWindow window(Class, title + QString(60, QLatin1Char('x')));
+            ASSERT_TRUE(window.listening);
+            EXPECT_TRUE(SendWindowRequest(Class, title + QString(60, QLatin1Char('x')), RequestActivate));
+            EXPECT_EQ(window.activations, 1);
+        }
+        InstanceLock lock(unique("ZorvalinTestLock."));
+        EXPECT_TRUE(lock.Held());
+        EXPECT_EQ(QFileInfo(InstanceLockPath(unique("ZorvalinTestLock."))).absolutePath(), c.expected);
     }
-    // Where not even a digest fits, no window answers; the lock, a plain file, still works.
-    const QString tooLong = makeFolder(QString(110, QLatin1Char('s')), 0700);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(tooLong));
-    EXPECT_EQ(WindowEndpointPath(Class, title), QString());
-    WindowEndpoint endpoint(Class, title);
-    EXPECT_FALSE(endpoint.Listen());
-    EXPECT_FALSE(SendWindowRequest(Class, title, RequestActivate, 300));
-    InstanceLock lock(unique("ZorvalinTestLock."));
-    EXPECT_TRUE(lock.Held());
-    EXPECT_EQ(QFileInfo(InstanceLockPath(unique("ZorvalinTestLock."))).absolutePath(), tooLong);
 }
 
 TEST_F(Runtime, ASilentPeerCostsAtMostTheTimeout) {
@@ -513,4 +634,181 @@ TEST_F(Runtime, ActivatePrevInstWithNoWindowOrASilentOneReturnsWithinItsTimeouts
     clock.restart();
     ActivatePrevInst(true, true, QLatin1String(DictionaryExeName));
     EXPECT_LT(clock.elapsed(), 2 * RequestTimeoutMs + 2000);
+}
+
+// ---- A lock file that is lost ----------------------------------------------------------------
+
+TEST_F(Runtime, AHolderWhoseLockFileIsGoneOrReplacedTakesTheNameAgain) {
+    const QString name = unique("ZorvalinTestLock.");
+    const QString path = InstanceLockPath(name);
+    struct Case {
+        const char* name;
+        std::function<bool()> lose;
+        bool anotherHoldsIt; // the file now there is another process's
+    } cases[] = {
+        {"removed", [&] { return QFile::remove(path); }, false},
+        {"replaced by a file no one holds",
+         [&] { return QFile::remove(path) && testsupport::writeFile(path, ""); }, false},
+        {"replaced by a file another holds", [&] { return QFile::remove(path); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstanceLock held(name);
+        ASSERT_TRUE(held.Held());
+        EXPECT_TRUE(held.Retake()); // nothing lost: nothing to do
+        ASSERT_TRUE(c.lose());
+        std::optional<InstanceLock> other;
+        if (c.anotherHoldsIt) {
+            other.emplace(name);
+            ASSERT_TRUE(other->Held());
+        }
+        testsupport::LoggedWarnings log;
+        EXPECT_EQ(held.Retake(), !c.anotherHoldsIt);
+        EXPECT_TRUE(held.Held());
+        // A further start finds the name held, by this holder or the other one.
+        InstanceLock further(name);
+        EXPECT_TRUE(further.AlreadyExisted());
+        EXPECT_EQ(log.lines().size(), c.anotherHoldsIt ? 1 : 0);
+        EXPECT_TRUE(S_ISREG(statOf(path).st_mode));
+        other.reset();
+    }
+}
+
+TEST_F(Runtime, TheWindowOfAHolderTakesItsLockAgainWhenAConnectionComes) {
+    const QString name = unique("ZorvalinTestLock.");
+    const QString title = unique("t");
+    InstanceLock held(name);
+    ASSERT_TRUE(held.Held());
+    RemoteWindow window(Class, title, &held);
+    ASSERT_TRUE(window.listening);
+    ASSERT_TRUE(QFile::remove(InstanceLockPath(name)));
+    // The next connection the window takes has it take its lock again.
+    EXPECT_TRUE(SendWindowRequest(Class, title, RequestActivate));
+    EXPECT_TRUE(QFileInfo::exists(InstanceLockPath(name)));
+    EXPECT_TRUE(InstanceLock(name).AlreadyExisted());
+}
+
+// ---- How a start meets a running copy --------------------------------------------------------
+
+TEST_F(Runtime, AStartFindsTheWindowFirstWhateverTheLockSays) {
+    const QString name = unique("ZorvalinTestLock.");
+    const QString title = unique("t");
+    RemoteWindow window(QLatin1String(ApplicationClassName), title);
+    ASSERT_TRUE(window.listening);
+    // Its lock file is gone (or was never there): the window answers all the same, and the
+    // start leaves the lock alone.
+    std::optional<InstanceLock> lock;
+    EXPECT_EQ(MeetRunningInstance(name, title, 0, lock), InstanceMeeting::Answered);
+    EXPECT_EQ(window.activations, 1);
+    EXPECT_FALSE(lock.has_value());
+    EXPECT_FALSE(QFileInfo::exists(InstanceLockPath(name)));
+}
+
+TEST_F(Runtime, AStartWaitsForACopyThatHoldsTheLockUntilItAnswersOrLetsGo) {
+    const QString name = unique("ZorvalinTestLock.");
+    const QString title = unique("t");
+    const QString appClass = QLatin1String(ApplicationClassName);
+    // A start waits 20 s at most here; each of these copies acts long before.
+    constexpr int waitMs = 20000;
+    {
+        SCOPED_TRACE("nothing runs");
+        std::optional<InstanceLock> lock;
+        EXPECT_EQ(MeetRunningInstance(name, title, waitMs, lock), InstanceMeeting::First);
+        ASSERT_TRUE(lock.has_value());
+        EXPECT_TRUE(lock->Held());
+    }
+    {
+        SCOPED_TRACE("a copy that is starting: its window comes up a little later");
+        InstanceLock starting(name);
+        RemoteWindow window(appClass, title, &starting, false);
+        std::thread later([&] {
+            QThread::msleep(300);
+            window.Listen();
+        });
+        std::optional<InstanceLock> lock;
+        const InstanceMeeting meeting = MeetRunningInstance(name, title, waitMs, lock);
+        later.join();
+        EXPECT_EQ(meeting, InstanceMeeting::Answered);
+        EXPECT_EQ(window.activations, 1);
+        EXPECT_FALSE(lock && lock->Held());
+    }
+    {
+        SCOPED_TRACE("a holder that only quits: it lets go a little later");
+        auto quitting = std::make_unique<InstanceLock>(name);
+        ASSERT_TRUE(quitting->Held());
+        std::thread later([&] {
+            QThread::msleep(300);
+            quitting.reset();
+        });
+        std::optional<InstanceLock> lock;
+        const InstanceMeeting meeting = MeetRunningInstance(name, title, waitMs, lock);
+        later.join();
+        EXPECT_EQ(meeting, InstanceMeeting::First);
+        EXPECT_TRUE(lock && lock->Held());
+    }
+    {
+        SCOPED_TRACE("a copy that never answers: the wait ends");
+        InstanceLock stuck(name);
+        std::optional<InstanceLock> lock;
+        EXPECT_EQ(MeetRunningInstance(name, title, 500, lock), InstanceMeeting::Unanswered);
+        ASSERT_TRUE(lock.has_value());
+        EXPECT_FALSE(lock->Held());
+        EXPECT_TRUE(stuck.Held());
+        // With no wait at all, at once.
+        EXPECT_EQ(MeetRunningInstance(name, title, 0, lock), InstanceMeeting::Unanswered);
+    }
+}
+
+// ---- A window that keeps answering -------------------------------------------------------------
+
+TEST_F(Runtime, ConnectionsBeyondTheBoundAreClosedAtOnceAndTheWindowAnswersAgain) {
+    const QString title = unique("t");
+    RemoteWindow window(Class, title);
+    ASSERT_TRUE(window.listening);
+    const QString path = WindowEndpointPath(Class, title);
+    // Silent connections, kept open, up to the bound: each holds a descriptor of the window's
+    // until its 2 s are up.
+    std::vector<int> silent;
+    for (int i = 0; i < WindowEndpoint::MaxConnections; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = addressOf(path);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        silent.push_back(fd);
+    }
+    // One more is let go at once, without an answer, while they wait.
+    EXPECT_EQ(exchange(path, {}, 10000), QByteArray());
+    // Once they have been answered and let go, the window answers again.
+    QDeadlineTimer deadline(20000);
+    bool answered = false;
+    while (!answered && !deadline.hasExpired()) {
+        answered = SendWindowRequest(Class, title, RequestActivate);
+        if (!answered) QThread::msleep(100);
+    }
+    EXPECT_TRUE(answered);
+    for (const int fd : silent)
+        ::close(fd);
+}
+
+TEST_F(Runtime, AWindowWhoseServerStoppedListeningListensAgain) {
+    const QString title = unique("t");
+    RemoteWindow window(Class, title);
+    ASSERT_TRUE(window.listening);
+    const QString path = WindowEndpointPath(Class, title);
+    // The server closes, and removes its socket file, as it does when taking a connection fails.
+    bool closed = false;
+    window.onThread([&](WindowEndpoint& endpoint) {
+        for (QLocalServer* server : endpoint.findChildren<QLocalServer*>())
+            server->close();
+        closed = !endpoint.Listening() && !QFileInfo::exists(path);
+    });
+    EXPECT_TRUE(closed);
+    QDeadlineTimer deadline(20000);
+    bool answered = false;
+    while (!answered && !deadline.hasExpired()) {
+        answered = SendWindowRequest(Class, title, RequestActivate);
+        if (!answered) QThread::msleep(100);
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(window.activations, 1);
+    EXPECT_TRUE(S_ISSOCK(statOf(path).st_mode));
 }

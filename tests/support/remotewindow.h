@@ -6,14 +6,19 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 namespace testsupport {
 
 class RemoteWindow {
 public:
-    RemoteWindow(const QString& cls, const QString& title) {
+    // The window keeps `lock` when one is given (WindowEndpoint::KeepLock); it listens at once
+    // unless `listenNow` is false.
+    RemoteWindow(const QString& cls, const QString& title, platform::InstanceLock* lock = nullptr,
+                 bool listenNow = true) {
         thread_.start();
         endpoint_ = new platform::WindowEndpoint(cls, title);
+        endpoint_->KeepLock(lock);
         endpoint_->moveToThread(&thread_);
         QObject::connect(
             endpoint_, &platform::WindowEndpoint::activateRequested, endpoint_, [this] { ++activations; },
@@ -24,8 +29,7 @@ public:
         QObject::connect(
             endpoint_, &platform::WindowEndpoint::messageReceived, endpoint_,
             [this](int m) { lastMessage = m; }, Qt::DirectConnection);
-        QMetaObject::invokeMethod(
-            endpoint_, [this] { listening = endpoint_->Listen(); }, Qt::BlockingQueuedConnection);
+        if (listenNow) Listen();
     }
     ~RemoteWindow() {
         QMetaObject::invokeMethod(
@@ -35,6 +39,17 @@ public:
     }
     RemoteWindow(const RemoteWindow&) = delete;
     RemoteWindow& operator=(const RemoteWindow&) = delete;
+
+    // Starts answering (from any thread); true when it does.
+    bool Listen() {
+        onThread([this](platform::WindowEndpoint& endpoint) { listening = endpoint.Listen(); });
+        return listening;
+    }
+    // Runs `f` with the endpoint on the window's thread and returns once it has.
+    void onThread(const std::function<void(platform::WindowEndpoint&)>& f) {
+        QMetaObject::invokeMethod(
+            endpoint_, [this, &f] { f(*endpoint_); }, Qt::BlockingQueuedConnection);
+    }
 
     std::atomic<int> activations{0};
     std::atomic<int> closes{0};

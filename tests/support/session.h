@@ -1,7 +1,8 @@
 #pragma once
-// Real program processes run in a private session: their own settings, data, runtime and home
-// folders, and a working folder that is not the program folder (as at log-in). While it lives,
-// the test process's own window requests and locks are those of the session's runtime folder.
+// Real program processes run in a private session: their own settings, data, runtime, cache,
+// temporary and home folders, and a working folder that is not the program folder (as at
+// log-in). While it lives, the test process's own window requests and locks are those of the
+// session's runtime folder (or of the session's fallback folders, see dropRuntimeFolder).
 #include "platform/instance.h"
 
 #include <QByteArray>
@@ -25,11 +26,14 @@ namespace testsupport {
 class PrivateSession {
 public:
     PrivateSession() {
-        for (const char* sub : {"config", "data", "runtime", "home", "work"})
+        for (const char* sub : {"config", "data", "runtime", "home", "work", "cache", "tmp"})
             QDir(root_.path()).mkpath(QString::fromLatin1(sub));
         QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        savedCache_ = qgetenv("XDG_CACHE_HOME");
         qputenv("XDG_RUNTIME_DIR", path("runtime").toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", path("cache").toLocal8Bit());
+        savedBase_ = platform::SetRuntimeFallbackBaseForTests(path("tmp"));
     }
     ~PrivateSession() {
         for (auto& p : processes_) {
@@ -38,30 +42,46 @@ public:
                 p->waitForFinished(5000);
             }
         }
+        platform::SetRuntimeFallbackBaseForTests(savedBase_);
+        qputenv("XDG_CACHE_HOME", savedCache_);
         qputenv("XDG_RUNTIME_DIR", savedRuntime_);
     }
     PrivateSession(const PrivateSession&) = delete;
     PrivateSession& operator=(const PrivateSession&) = delete;
 
-    // A folder of the session: "config", "data", "runtime", "home", "work" or below them.
+    // A folder of the session: "config", "data", "runtime", "home", "work", "cache" ($XDG_CACHE_HOME),
+    // "tmp" ($TMPDIR) or below them.
     QString path(const char* relative) const { return root_.filePath(QString::fromLatin1(relative)); }
     // The settings store's folder of the session.
     QString settingsFolder() const { return path("config/zorvalin"); }
 
+    // From now on neither the test process nor the programs it starts have $XDG_RUNTIME_DIR:
+    // both use the folders of the program's own, in the session's cache or temporary folder.
+    void dropRuntimeFolder() {
+        runtimeFolder_ = false;
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
     // Starts a program in the session on the offscreen platform; the session ends it if it
-    // still runs then.
-    QProcess* start(const QString& program, const QStringList& arguments = {}) {
+    // still runs then. Its error output goes to the test's unless `channels` says otherwise.
+    QProcess* start(const QString& program, const QStringList& arguments = {},
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
+        env.insert(QStringLiteral("TMPDIR"), path("tmp"));
+        if (runtimeFolder_)
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        else
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         env.insert(QStringLiteral("HOME"), path("home"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(path("work"));
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setProcessChannelMode(channels);
         p->start(program, arguments);
         EXPECT_TRUE(p->waitForStarted(10000));
         processes_.push_back(std::move(p));
@@ -137,6 +157,9 @@ private:
 
     QTemporaryDir root_;
     QByteArray savedRuntime_;
+    QByteArray savedCache_;
+    QString savedBase_;
+    bool runtimeFolder_ = true;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
 

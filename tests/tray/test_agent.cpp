@@ -2,7 +2,8 @@
 // and an agent switched off leave at once without writing; the dictionary program starts the
 // agent and its close request ends it, and the agent then writes nothing it did not change; both
 // answer on socket files of the runtime folder, none in the abstract namespace; a killed agent
-// leaves no lock behind; Exit closes a running dictionary, which keeps its new list marks.
+// leaves no lock behind, and one whose lock file is gone is still found; Exit closes a running
+// dictionary, which keeps its new list marks.
 #include "app/program.h"
 #include "tests/app/appfixture.h"
 #include "tests/support/session.h"
@@ -107,6 +108,24 @@ TEST_F(Agents, ASecondAgentLeavesAtOnceAndTheDictionarysCloseRequestEndsTheFirst
     ActivatePrevInst(false, false, QLatin1String(AgentExeName)); // the dictionary program's request
     testsupport::PrivateSession::ExpectCleanExit(first);
     EXPECT_EQ(settingsBytes(), saved);
+}
+
+TEST_F(Agents, AFurtherAgentFindsTheFirstByItsWindowWhenItsLockFileIsGone) {
+    storeSettings(ranBefore(true));
+    QProcess* first = startAgent();
+    ASSERT_TRUE(waitUntilAgentAnswers(first));
+    // A cleaner of old files removed the running agent's lock file.
+    const QString lock = platform::InstanceLockPath(QLatin1String(AgentSemaphoreName));
+    ASSERT_TRUE(QFile::remove(lock));
+
+    QProcess* second = startAgent();
+    testsupport::PrivateSession::ExpectCleanExit(second);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    // The first holds its lock again.
+    EXPECT_EQ(testsupport::PrivateSession::ProcessesWithOpen(lock), QList<qint64>({first->processId()}));
+
+    ActivatePrevInst(false, false, QLatin1String(AgentExeName));
+    testsupport::PrivateSession::ExpectCleanExit(first);
 }
 
 TEST_F(Agents, AnAgentSwitchedOffLeavesAtOnceWithoutWriting) {
