@@ -12,6 +12,8 @@ QString chooseFile(QWidget* owner, const FileChoice& choice, QFileDialog::Accept
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setDefaultSuffix(choice.defaultSuffix);
+    // The caller checks the file before it asks whether to replace it.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
@@ -32,6 +34,14 @@ QMessageBox::StandardButton ask(QWidget* owner, QMessageBox::Icon icon, const QS
 QMessageBox::StandardButton UserDialogs::askYesNoCancel(QWidget* owner, const QString& caption,
                                                         const QString& text) {
     return ask(owner, QMessageBox::Question, caption, text, QMessageBox::Yes, QMessageBox::No);
+}
+
+QMessageBox::StandardButton UserDialogs::askYesNo(QWidget* owner, const QString& caption,
+                                                  const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return QMessageBox::StandardButton(box.exec());
 }
 
 QMessageBox::StandardButton UserDialogs::askRetryDiscardCancel(QWidget* owner, const QString& caption,

@@ -22,6 +22,8 @@ public:
     // Yes, No and Cancel with a question icon; Yes is the default button, Esc answers Cancel.
     virtual QMessageBox::StandardButton askYesNoCancel(QWidget* owner, const QString& caption,
                                                        const QString& text);
+    // Yes and No with a question icon; No is the default button and Esc answers it.
+    virtual QMessageBox::StandardButton askYesNo(QWidget* owner, const QString& caption, const QString& text);
     // Retry, Discard and Cancel with a warning icon; Retry is the default button, Esc answers
     // Cancel.
     virtual QMessageBox::StandardButton askRetryDiscardCancel(QWidget* owner, const QString& caption,
@@ -30,8 +32,8 @@ public:
     virtual void showMessage(QWidget* owner, const QString& text);
     // A warning under `caption` with an OK button.
     virtual void showWarning(QWidget* owner, const QString& caption, const QString& text);
-    // The file chosen, or empty when the user cancelled. The save chooser asks before it lets
-    // an existing file be replaced.
+    // The file chosen, or empty when the user cancelled. The save chooser never asks whether to
+    // replace an existing file: its caller asks (askYesNo), after it has checked the file.
     virtual QString openFileName(QWidget* owner, const FileChoice& choice);
     virtual QString saveFileName(QWidget* owner, const FileChoice& choice);
 

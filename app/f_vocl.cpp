@@ -789,7 +789,15 @@ QString TZorvalinAzeriDictionaries::chooseListFile(bool save) {
         listFolder_ = filecase::ResolveFileCase(SystemOptions.MainSystemDir + QStringLiteral("NOTEPADS"));
     QString caption = LangString(save ? LangId::ListSave : LangId::ListLoad);
     caption.remove(QLatin1Char('&'));
-    const FileChoice choice{caption, listFolder_, QStringLiteral("User list files (*.npl);;All files (*)"),
+    // The filter names of the interface language; a language without them keeps the form's.
+    const auto filterName = [](int id, const char* formName) {
+        const QString name = LangString(id);
+        return name.isEmpty() ? QString::fromLatin1(formName) : name;
+    };
+    const FileChoice choice{caption, listFolder_,
+                            filterName(LangId::ListFilesFilter, "User list files") +
+                                QStringLiteral(" (*.npl);;") +
+                                filterName(LangId::AllFilesFilter, "All files") + QStringLiteral(" (*)"),
                             QStringLiteral("npl")};
     UserDialogs& dialogs = UserDialogs::current();
     const QString file = save ? dialogs.saveFileName(this, choice) : dialogs.openFileName(this, choice);
@@ -821,13 +829,35 @@ void TZorvalinAzeriDictionaries::SpeedButton7Click() {
     Grid()->viewport()->update();
 }
 
-// Lists > Save List: the list shown into a list file the user names.
+// Lists > Save List: the list shown into a list file the user names. A file the list may not go
+// to is refused before the user is asked whether to replace it; the chooser then opens again, as
+// it does after the user declines to replace a file.
 void TZorvalinAzeriDictionaries::SpeedButton8Click() {
-    const QString file = chooseListFile(true);
-    if (file.isEmpty()) return;
-    QString reason;
-    if (!V.SaveListAs(V.ListToSave(), V.CurrentDictionary(), file, &reason))
-        UserDialogs::current().showMessage(this, ListNotSavedText(file, reason));
+    UserDialogs& dialogs = UserDialogs::current();
+    const QString caption = LangString(LangId::MainWindowCaption);
+    const int list = V.ListToSave();
+    const int d = V.CurrentDictionary();
+    for (;;) {
+        const QString file = chooseListFile(true);
+        if (file.isEmpty()) return;
+        if (const ListRefusal refusal = V.ListSaveRefusal(list, d, file)) {
+            dialogs.showWarning(this, caption, ListNotSavedText(file, ListRefusalText(refusal)));
+            continue;
+        }
+        // The file a save of that name replaces, whatever the case of its name.
+        const QString existing = filecase::WritablePath(file);
+        if (QFileInfo(existing).isFile() &&
+            dialogs.askYesNo(this, caption,
+                             LangString(LangId::ListFileReplace) + QStringLiteral("\n\n") + existing) !=
+                QMessageBox::Yes)
+            continue;
+        QString reason;
+        ListRefusal refusal;
+        if (!V.SaveListAs(list, d, file, &reason, &refusal))
+            dialogs.showWarning(this, caption,
+                                ListNotSavedText(file, refusal ? ListRefusalText(refusal) : reason));
+        return;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

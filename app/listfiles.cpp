@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // "<file>\n<reason>", the file led by the name of its dictionary when there is one.
@@ -29,12 +31,33 @@ QString ListNotSavedText(const QString& path, const QString& reason) {
     return LangString(LangId::ListNotSaved) + QStringLiteral("\n\n") + failureLines(path, reason);
 }
 
+QString ListRefusalText(const ListRefusal& refusal) {
+    const QString name =
+        LangString(LangId::DictionaryNameBase + std::clamp(refusal.Dictionary, 0, MaxDictionaries));
+    switch (refusal.Kind) {
+    case lrNone:
+    case lrNoSuchList:
+        break;
+    case lrOtherOwnFile:
+    case lrOwnFileTakesUserList:
+        return LangString(LangId::ListFileOfDictionary).arg(name);
+    case lrHoldsOtherList:
+        return LangString(LangId::ListFileHoldsOtherList).arg(name);
+    case lrNotLoaded:
+        return LangString(LangId::ListFileNotLoaded).arg(name);
+    case lrKeptUnread:
+        return LangString(LangId::ListFileKeptUnread);
+    }
+    return {};
+}
+
 bool SaveUserDataBeforeClose(Vocabulary& v, QWidget* owner) {
     for (;;) {
         const std::vector<Vocabulary::NotepadFailure> failures = v.SaveUserLists();
         QStringList lists;
         for (const Vocabulary::NotepadFailure& f : failures)
-            lists << failureLines(f.Path, f.Reason, LangString(LangId::DictionaryNameBase + f.Dictionary));
+            lists << failureLines(f.Path, f.Refusal ? ListRefusalText(f.Refusal) : f.Reason,
+                                  LangString(LangId::DictionaryNameBase + f.Dictionary));
         QStringList settings;
         if (!SaveSettings()) {
             const SettingsFailure f = LastSettingsFailure();

@@ -6,9 +6,13 @@
 
 class QWidget;
 class Vocabulary;
+struct ListRefusal;
 
 // The text telling that a list could not be saved to `path`, and why.
 QString ListNotSavedText(const QString& path, const QString& reason);
+// Why a list file is not written, in the interface language; the dictionary is named as the
+// chooser names it.
+QString ListRefusalText(const ListRefusal& refusal);
 
 // Before the program closes: saves the user list of every loaded dictionary into its own list
 // file, the settings (SaveSettings) and the dictionary descriptors ("groups.dgi", but for one

@@ -4,9 +4,14 @@
 
 #include "foundation/bytes.h"
 #include "foundation/password.h"
+#include "platform/system.h"
 
 #include <QFile>
 #include <QIODevice>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,6 +45,24 @@ QByteArray ReadSound(QIODevice& file, std::int32_t k) {
     if (!readAt(file, pos, sound.data(), length)) return {};
     XorBuffer(sound, DictionaryKey);
     return sound;
+}
+
+QString SoundFileDamage(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? QString() : platform::systemErrorText(errno);
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("it is a folder, not a sound file");
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("it is not a regular file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+    char header[SoundHeaderSize];
+    if (!readAt(file, 0, header, SoundHeaderSize))
+        return QStringLiteral("the sound file header is cut short");
+    const qint64 count = bytes::le32s(header + SoundCountOffset);
+    if (count < 0) return QStringLiteral("its header counts %1 sounds").arg(count);
+    if (SoundHeaderSize + qint64(SoundIndexEntrySize) * count > file.size())
+        return QStringLiteral("the sound index is cut short: the header counts %1 sounds").arg(count);
+    return {};
 }
 
 QByteArray LoadSound(const Vocabulary& vocabulary, int d, int partId, std::int32_t k) {

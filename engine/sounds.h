@@ -3,6 +3,7 @@
 // sound count N, N scrambled 8-byte index entries (int32 offset from the end of the index, int32
 // length), then the scrambled sounds, each a complete audio file.
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 
@@ -18,6 +19,11 @@ inline constexpr int SoundIndexEntrySize = 8;
 // Every position is computed in 64 bits and checked against the file's size before anything is
 // allocated.
 QByteArray ReadSound(QIODevice& file, std::int32_t k);
+
+// Why the sound file at `path` cannot be played from, for the user; empty when it can, and when
+// there is none (a part without sounds has no sound file). Named: a file that cannot be opened,
+// that is not a regular file (a folder), or whose header or index is cut short.
+QString SoundFileDamage(const QString& path);
 
 // Sound k of part `partId` of dictionary d: "DICT/" + base name + the part id in three digits +
 // ".snd", found case-insensitively; empty when the file is missing or ReadSound is.

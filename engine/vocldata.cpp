@@ -1,6 +1,7 @@
 #include "engine/vocldata.h"
 
 #include "engine/filecase.h"
+#include "engine/sounds.h"
 
 #include "foundation/AlphaCnv.h"
 #include "foundation/RecFiles.h"
@@ -59,14 +60,29 @@ void Vocabulary::StartUp() {
 
 void Vocabulary::RemoveStaleSaves() const {
     const QString infix = QLatin1String(SaveCopyInfix); // of WriteWholeFile, which writes them all
-    platform::removeStaleSaveCopies(filecase::ResolveFileCase(MainSystemDir), {QStringLiteral("groups.dgi")},
+    const QString groups = MainSystemDir + QStringLiteral("groups.dgi");
+    platform::removeStaleSaveCopies(filecase::ResolveFileCase(MainSystemDir), {QFileInfo(groups).fileName()},
                                     infix);
+    QStringList files{groups};
     QStringList lists;
     for (int d = 1; d <= MaxDictionaries; ++d)
-        if (const QString npl = NotepadPath(d); !npl.isEmpty()) lists << QFileInfo(npl).fileName();
+        if (const QString npl = NotepadPath(d); !npl.isEmpty()) {
+            lists << QFileInfo(npl).fileName();
+            files << npl;
+        }
     lists.removeDuplicates();
     platform::removeStaleSaveCopies(filecase::ResolveFileCase(MainSystemDir + QStringLiteral("NOTEPADS")),
                                     lists, infix);
+    // A file that is a link is written through to its final target, and the copy is made beside
+    // that target: only the copies of that one file are removed there.
+    for (const QString& file : files) {
+        const QString resolved = filecase::ResolveFileCase(file);
+        if (!QFileInfo(resolved).isSymLink()) continue;
+        const QString target = WholeFileTarget(resolved);
+        if (target.isEmpty()) continue;
+        const QFileInfo info(target);
+        platform::removeStaleSaveCopies(info.absolutePath(), {info.fileName()}, infix);
+    }
 }
 
 void Vocabulary::ShutDown() {
@@ -406,6 +422,16 @@ Vocabulary::TablesRead Vocabulary::readTables(int d, const BitSet256& enabledPar
                          .arg(partSizes[size_t(p)])
                          .arg(needed));
         }
+        // The sound file of a part loaded, when it has one, must be readable: its buttons play
+        // nothing otherwise.
+        for (const SubVoclHeader& h : t.PartHeaders) {
+            const int p = h.PartId();
+            if (!enabledParts.contains(p)) continue;
+            const QString snd = PartFilePath(d, p, ".snd");
+            if (const QString why = SoundFileDamage(snd); !why.isEmpty())
+                fail(QStringLiteral("Cannot read the sounds of part %1 of dictionary %2 from").arg(p).arg(d),
+                     snd, why);
+        }
     }
     return read;
 }
@@ -460,21 +486,55 @@ TablesStatus Vocabulary::takeTables(int d, TablesRead read) {
 
     if (result.status != TablesStatus::Loaded) return result.status;
     Dictionaries[size_t(d)].Loaded = 1;
+    if (wasLoaded && ownListKept(d)) {
+        // Not read again: the marks carried over above are newer than anything it could give.
+        const UnreadList& kept = unreadList_[size_t(d)];
+        fail(QStringLiteral("Cannot load the user list of dictionary %1 from").arg(d), NotepadPath(d),
+             kept.Reason);
+        return result.status;
+    }
     // When the list could not be saved before this reload, the file is older than the marks
     // carried over above: it must not take them back.
     if (wasLoaded && listUnsaved_[size_t(d)]) return result.status;
+    if (!wasLoaded) unreadList_[size_t(d)] = {};
+    readOwnList(d, fail);
+    // A first load: the user list is what the file gave, and nothing yet.
+    if (!wasLoaded) listEdited_[size_t(d)] = false;
+    return result.status;
+}
+
+void Vocabulary::readOwnList(int d, const LoadFailure& fail) {
     const QString npl = NotepadPath(d);
-    if (npl.isEmpty() || !QFileInfo(filecase::ResolveFileCase(npl)).isFile()) return result.status;
+    if (npl.isEmpty()) return;
+    const QString listWhat = QStringLiteral("Cannot load the user list of dictionary %1 from").arg(d);
+    // What cannot be read is named and kept as it is: the close never writes the list in memory
+    // over it.
+    auto keep = [&](const QString& why, ListRefusal refusal) {
+        unreadList_[size_t(d)] = {refusal, why};
+        fail(listWhat, npl, why);
+    };
+    const ListRefusal unread{lrKeptUnread, d};
+    const QString file = filecase::ResolveFileCase(npl);
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
+        // No list file yet; or one that cannot be reached (an unreadable folder).
+        if (errno != ENOENT) keep(platform::systemErrorText(errno), unread);
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) return keep(QStringLiteral("it is a folder, not a list file"), unread);
+    if (!S_ISREG(st.st_mode)) return keep(QStringLiteral("it is not a regular file"), unread);
+    if (QFile f(file); !f.open(QIODevice::ReadOnly)) return keep(f.errorString(), unread);
     bool cutShort = false;
     const int listOf = LoadNotepad(d, npl, true, &cutShort);
-    const QString listWhat = QStringLiteral("Cannot load the user list of dictionary %1 from").arg(d);
-    if (listOf == 0)
-        fail(listWhat, npl, QStringLiteral("its header cannot be read"));
+    if (!IsDictionaryNumber(listOf))
+        keep(QStringLiteral("its header cannot be read"), unread);
     else if (listOf != d)
-        fail(listWhat, npl, QStringLiteral("the file holds the list of dictionary %1").arg(listOf));
+        keep(QStringLiteral("the file holds the list of dictionary %1").arg(listOf),
+             {lrHoldsOtherList, listOf});
     else if (cutShort)
-        fail(listWhat, npl, QStringLiteral("the list is cut short: it holds fewer marks than its header counts"));
-    return result.status;
+        keep(QStringLiteral("the list is cut short: it holds fewer marks than its header counts"), unread);
+    else
+        listEdited_[size_t(d)] = false; // the list in memory is the file's, over the marks kept
 }
 
 const QStringList& Vocabulary::UnreadableFiles(int d) const {
@@ -720,8 +780,10 @@ struct FileIdentity {
 FileIdentity identityOf(const QString& path) {
     FileIdentity id;
     // Where a write of that name goes: an existing file of that name in any case (the programs
-    // find their files whatever the case of their names), else that name in the folder.
-    const QFileInfo info(WritablePath(path));
+    // find their files whatever the case of their names), else that name in the folder; through
+    // a link, its final target, which may not exist yet.
+    const QString target = WholeFileTarget(WritablePath(path));
+    const QFileInfo info(target.isEmpty() ? WritablePath(path) : target);
     struct stat st {};
     if (info.exists() && ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0) {
         id.exists = true;
@@ -744,52 +806,86 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b) {
 } // namespace
 
 bool Vocabulary::SaveNotepad(int d, const NotepadARRAY& marks, const QString& path, QString* reason) const {
-    return saveList(lmUserList, d, marks, path, reason);
+    return saveList(lmUserList, d, marks, path, reason, nullptr);
 }
 
-bool Vocabulary::SaveListAs(int list, int d, const QString& path, QString* reason) const {
+bool Vocabulary::SaveListAs(int list, int d, const QString& path, QString* reason,
+                            ListRefusal* refusal) const {
     const NotepadARRAY* marks = ListMarks(list, d);
     if (!marks) {
         if (reason) *reason = QStringLiteral("there is no such list");
+        if (refusal) *refusal = {lrNoSuchList, d};
         return false;
     }
-    return saveList(list, d, *marks, path, reason);
+    return saveList(list, d, *marks, path, reason, refusal);
 }
 
-bool Vocabulary::saveList(int list, int d, const NotepadARRAY& marks, const QString& path, QString* reason) const {
-    if (!IsDictionaryNumber(d) || list < lmUserList || list > lmSearchList || path.isEmpty()) {
-        if (reason) *reason = QStringLiteral("there is no such list");
-        return false;
-    }
+ListRefusal Vocabulary::ListSaveRefusal(int list, int d, const QString& path) const {
+    if (!IsDictionaryNumber(d) || list < lmUserList || list > lmSearchList || path.isEmpty())
+        return {lrNoSuchList, d};
     const FileIdentity target = identityOf(path);
     const QString ownPath = NotepadPath(d);
-    const bool own = !ownPath.isEmpty() && sameFile(target, identityOf(ownPath));
+    if (ownPath.isEmpty() || !sameFile(target, identityOf(ownPath))) {
+        // Another dictionary's own list file is never written (one of the same base name is this
+        // dictionary's own).
+        for (int k = 1; k <= MaxDictionaries; ++k) {
+            const QString other = k == d ? QString() : NotepadPath(k);
+            if (!other.isEmpty() && sameFile(target, identityOf(other))) return {lrOtherOwnFile, k};
+        }
+        return {};
+    }
+    // The dictionary's own list file holds its user list only: the user list is saved there at
+    // close, so anything else written there would be replaced then.
+    if (list != lmUserList) return {lrOwnFileTakesUserList, d};
+    // It holds another dictionary's list (put there by hand, or the descriptors give two
+    // dictionaries one base name): it loaded nothing here and stays as it is.
+    if (const int named = NotepadNumberOf(ownPath); IsDictionaryNumber(named) && named != d)
+        return {lrHoldsOtherList, named};
+    // Its list was never read: what memory holds of it is nothing.
+    if (Dictionaries[size_t(d)].Loaded == 0) return {lrNotLoaded, d};
+    return {};
+}
+
+namespace {
+
+// The reason a refused save is logged with.
+QString refusalText(const ListRefusal& r) {
+    switch (r.Kind) {
+    case lrNone:
+        break;
+    case lrNoSuchList:
+        return QStringLiteral("there is no such list");
+    case lrOtherOwnFile:
+        return QStringLiteral("it is the list file of dictionary %1").arg(r.Dictionary);
+    case lrOwnFileTakesUserList:
+        return QStringLiteral("it is the file of the dictionary's own user list");
+    case lrHoldsOtherList:
+        return QStringLiteral("the file holds the list of dictionary %1").arg(r.Dictionary);
+    case lrNotLoaded:
+        return QStringLiteral("the dictionary is not loaded: the file keeps the list it holds");
+    case lrKeptUnread:
+        return QStringLiteral("it could not be read when the dictionary was loaded: it is kept as it is");
+    }
+    return {};
+}
+
+} // namespace
+
+bool Vocabulary::saveList(int list, int d, const NotepadARRAY& marks, const QString& path, QString* reason,
+                          ListRefusal* refusal) const {
+    const ListRefusal refused = ListSaveRefusal(list, d, path);
+    if (refusal) *refusal = refused;
+    if (refused.Kind == lrNoSuchList) {
+        if (reason) *reason = refusalText(refused);
+        return false;
+    }
+    const QString ownPath = NotepadPath(d);
+    const bool own = !ownPath.isEmpty() && sameFile(identityOf(path), identityOf(ownPath));
     const QString what = QStringLiteral("Cannot save the user list of dictionary %1 to").arg(d);
-    QString why;
-    // Another dictionary's own list file is never written (one of the same base name is this
-    // dictionary's own).
-    for (int k = 1; k <= MaxDictionaries && !own && why.isEmpty(); ++k) {
-        const QString other = k == d ? QString() : NotepadPath(k);
-        if (!other.isEmpty() && sameFile(target, identityOf(other)))
-            why = QStringLiteral("it is the list file of dictionary %1").arg(k);
-    }
-    if (own && why.isEmpty()) {
-        // The dictionary's own list file holds its user list only: the user list is saved there
-        // at close, so anything else written there would be replaced then.
-        const int named = NotepadNumberOf(ownPath);
-        if (list != lmUserList)
-            why = QStringLiteral("it is the file of the dictionary's own user list");
-        else if (named != 0 && named != d)
-            // It holds another dictionary's list (put there by hand, or the descriptors give two
-            // dictionaries one base name): it loaded nothing here and stays as it is.
-            why = QStringLiteral("the file holds the list of dictionary %1").arg(named);
-        else if (Dictionaries[size_t(d)].Loaded == 0)
-            // Its list was never read: what memory holds of it is nothing.
-            why = QStringLiteral("the dictionary is not loaded: the file keeps the list it holds");
-    }
+    QString why = refusalText(refused);
     const QString file = WritablePath(own ? ownPath : path);
     bool saved = false;
-    if (why.isEmpty()) {
+    if (!refused) {
         QByteArray image;
         if (list == lmUserList) {
             image = BuildNotepadImage(d, marks);
@@ -806,6 +902,11 @@ bool Vocabulary::saveList(int list, int d, const NotepadARRAY& marks, const QStr
     if (own && list == lmUserList) {
         listUnsaved_[size_t(d)] = !saved;
         listSaved_[size_t(d)] = saved && marks == marks_[lmUserList][size_t(d)];
+        if (saved) {
+            // The user chose to save there: the file that could not be read is replaced.
+            unreadList_[size_t(d)] = {};
+            listEdited_[size_t(d)] = !listSaved_[size_t(d)];
+        }
     }
     return saved;
 }
@@ -829,11 +930,18 @@ std::vector<Vocabulary::NotepadFailure> Vocabulary::SaveUserLists() const {
     for (int d = 1; d <= MaxDictionaries; ++d) {
         if (tables_[size_t(d)]->EntryCount() == 0 || listSaved_[size_t(d)]) continue;
         const QString npl = NotepadPath(d);
+        if (npl.isEmpty()) continue;
+        if (ownListKept(d)) {
+            // Never written over: what the file holds may be the user's. Only the changes made
+            // since the load are lost by a close.
+            const UnreadList& kept = unreadList_[size_t(d)];
+            if (listEdited_[size_t(d)]) failures.push_back({d, WritablePath(npl), kept.Reason, kept.Refusal});
+            continue;
+        }
         const NotepadARRAY& marks = marks_[lmUserList][size_t(d)];
         QString reason;
-        if (!npl.isEmpty() && !SaveNotepad(d, marks, npl, &reason) &&
-            !notepadFileHolds(npl, BuildNotepadImage(d, marks)))
-            failures.push_back({d, WritablePath(npl), reason});
+        if (!SaveNotepad(d, marks, npl, &reason) && !notepadFileHolds(npl, BuildNotepadImage(d, marks)))
+            failures.push_back({d, WritablePath(npl), reason, {}});
     }
     return failures;
 }
@@ -841,10 +949,31 @@ std::vector<Vocabulary::NotepadFailure> Vocabulary::SaveUserLists() const {
 TablesStatus Vocabulary::ReloadDictionary(int d) {
     if (!IsDictionaryNumber(d)) return TablesStatus::NoFile;
     const QString npl = NotepadPath(d);
-    // A failed save is logged; the load below then keeps the marks in memory.
-    if (Dictionaries[size_t(d)].Loaded != 0 && !npl.isEmpty())
+    // A failed save is logged; the load below then keeps the marks in memory. A list file that
+    // could not be read is kept as it is.
+    if (Dictionaries[size_t(d)].Loaded != 0 && !npl.isEmpty() && !ownListKept(d))
         SaveNotepad(d, marks_[lmUserList][size_t(d)], npl);
     return LoadDictionary(d, Dictionaries[size_t(d)].EnabledParts);
+}
+
+namespace {
+
+// Whether anything is at `path` (following links), or may be: only "no such file" says no.
+bool somethingAt(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+}
+
+} // namespace
+
+bool Vocabulary::ownListKept(int d) const {
+    if (!IsDictionaryNumber(d)) return false;
+    UnreadList& kept = unreadList_[size_t(d)];
+    if (!kept.Refusal) return false;
+    const QString npl = NotepadPath(d);
+    if (!npl.isEmpty() && somethingAt(filecase::ResolveFileCase(npl))) return true;
+    kept = {}; // gone: nothing of it can be lost any more
+    return false;
 }
 
 int Vocabulary::LoadNotepad(int d, const QString& path, bool sameDictionaryOnly, bool* cutShort) {
@@ -993,6 +1122,9 @@ void Vocabulary::BuildFilterList() {
 }
 
 void Vocabulary::listChanged(int list, int d) {
-    if (list == lmUserList && IsDictionaryNumber(d)) listSaved_[size_t(d)] = false;
+    if (list == lmUserList && IsDictionaryNumber(d)) {
+        listSaved_[size_t(d)] = false;
+        listEdited_[size_t(d)] = true;
+    }
     if (list == listMode_ && d == currentDictionary_) BuildFilterList();
 }

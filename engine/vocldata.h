@@ -37,6 +37,24 @@ enum TListSwitch : std::uint8_t {
                          // a search list gives way to the full list where there are no results
 };
 
+// Why a list is not saved to a file that could be written (Vocabulary::ListSaveRefusal); the
+// window says it in the interface language.
+enum TListRefusal : std::uint8_t {
+    lrNone = 0,
+    lrNoSuchList,           // no such list or dictionary, or no file named
+    lrOtherOwnFile,         // the file is the own list file of dictionary Dictionary
+    lrOwnFileTakesUserList, // the dictionary's own list file takes its user list only
+    lrHoldsOtherList,       // the dictionary's own list file holds the list of dictionary Dictionary
+    lrNotLoaded,            // the dictionary's own list file, while the dictionary is not loaded
+    lrKeptUnread,           // the dictionary's own list file could not be read at its load: kept as it is
+};
+
+struct ListRefusal {
+    TListRefusal Kind = lrNone;
+    std::int32_t Dictionary = 0; // the dictionary the file belongs to, or whose list it holds
+    explicit operator bool() const { return Kind != lrNone; }
+};
+
 inline constexpr int PartButtonCount = 12;
 
 // What one part button of the main window shows; the window applies it to its button.
@@ -134,9 +152,11 @@ public:
     // failure here and in the other file routines is logged once with the file and the reason.
     TablesStatus LoadDictionary(int d, BitSet256 enabledParts);
     // The files that the last load of dictionary d could not read or use (its word index, part
-    // files, and its own list file when that holds no header, another dictionary's list or a list
-    // cut short), in the order met; empty after a whole load, and for a dictionary that is not
-    // installed (none of its files is there).
+    // files, the sound files of the parts loaded, and its own list file when that cannot be read,
+    // is no file, holds no header, another dictionary's list or a list cut short), in the order
+    // met; empty after a whole load, and for a dictionary that is not installed (none of its files
+    // is there). An own list file named here is kept as it is: neither the close nor a reload
+    // writes it, until the user saves a list there (SaveListAs) or it is gone.
     const QStringList& UnreadableFiles(int d) const;
     void CloseDictionaries();
     // The part buttons of dictionary d: one per part header in part file order, at most twelve.
@@ -265,13 +285,20 @@ public:
     // Writes `marks` as dictionary d's user list to `path`. False when the file could not be
     // written whole (it is then as it was), with the reason in `reason` when one is given.
     bool SaveNotepad(int d, const NotepadARRAY& marks, const QString& path, QString* reason = nullptr) const;
-    // Saves list `list` (lmUserList, lmGameList or lmSearchList) of dictionary d to the file at
-    // `path`: the user list with the kept marks of its parts that are not in memory, the game
-    // list and the search results as a user list of their own marks (0 elsewhere). A dictionary's
-    // own list file holds its user list and nothing else, and another dictionary's own list file
-    // is never written: such a save is refused. False when refused or when the file could not
-    // be written whole (it is then as it was), with the reason in `reason` when one is given.
-    bool SaveListAs(int list, int d, const QString& path, QString* reason = nullptr) const;
+    // Whether a save of list `list` (lmUserList, lmGameList or lmSearchList) of dictionary d to
+    // `path` is refused, and why: a dictionary's own list file holds its user list and nothing
+    // else, and another dictionary's own list file is never written (a link is taken for its
+    // final target, whether that exists yet or not). The window asks it before it asks whether to
+    // replace the file.
+    ListRefusal ListSaveRefusal(int list, int d, const QString& path) const;
+    // Saves list `list` of dictionary d to the file at `path`: the user list with the kept marks
+    // of its parts that are not in memory, the game list and the search results as a user list of
+    // their own marks (0 elsewhere). False when refused (ListSaveRefusal, in `refusal`) or when the
+    // file could not be written whole (it is then as it was); `reason` receives the reason (the
+    // system's for a failed write) when one is given. A save of the user list to its own list
+    // file that could not be read at the load is the user's choice: it is written.
+    bool SaveListAs(int list, int d, const QString& path, QString* reason = nullptr,
+                    ListRefusal* refusal = nullptr) const;
     // Loads a list file into the user list of the dictionary it names; that dictionary's number,
     // or 0 when the file holds no list. With `sameDictionaryOnly`, a list of another dictionary
     // than d is not loaded. `cutShort` is set when the file holds fewer marks than its header
@@ -282,11 +309,14 @@ public:
     struct NotepadFailure {
         int Dictionary = 0;
         QString Path;
-        QString Reason;
+        QString Reason;      // why, as logged (the system's reason for a failed write)
+        ListRefusal Refusal; // set when the file is kept as it is rather than written
     };
     // Saves the user list of every dictionary with entries in memory into its own list file,
     // unless that file already holds it; the lists that could not be saved, but for those whose
-    // file holds the same marks (or, missing, would hold none): their failure loses nothing.
+    // file holds the same marks (or, missing, would hold none): their failure loses nothing. An
+    // own list file that could not be read at the load is kept as it is (lrKeptUnread, or
+    // lrHoldsOtherList); it is named only when the user list changed since.
     std::vector<NotepadFailure> SaveUserLists() const;
     // Reads dictionary d again with the parts its descriptor enables. A loaded dictionary first
     // saves its user list to its own list file, which so keeps the marks of the parts switched
@@ -312,6 +342,16 @@ private:
     // Set while the dictionary's own list file holds exactly the user list in memory: saved,
     // and not changed since.
     mutable std::array<bool, MaxDictionaries + 1> listSaved_{};
+    // The dictionary's own list file that its load could not read, kept as it is: why (as logged)
+    // and what the close says of it. Kind lrNone: none is kept.
+    struct UnreadList {
+        ListRefusal Refusal;
+        QString Reason;
+    };
+    mutable std::array<UnreadList, MaxDictionaries + 1> unreadList_;
+    // Set when the user list changed since it was last read from its own list file or written
+    // there: what a kept file would lose.
+    mutable std::array<bool, MaxDictionaries + 1> listEdited_{};
 
     // Failures to read or write a file of the program folder are logged once each (per file and
     // reason), so that a dictionary reloaded again and again does not repeat them.
@@ -325,7 +365,16 @@ private:
     QByteArray descriptorsBeyond_;
     bool readDescriptorsFrom(const QString& path, QString& reason);
     // The marks of `list` written to `path` under the rules of SaveListAs.
-    bool saveList(int list, int d, const NotepadARRAY& marks, const QString& path, QString* reason) const;
+    bool saveList(int list, int d, const NotepadARRAY& marks, const QString& path, QString* reason,
+                  ListRefusal* refusal) const;
+    // Whether dictionary d's own list file is kept as it is: it could not be read at the load and
+    // is still there (one that is gone is no longer kept).
+    bool ownListKept(int d) const;
+    // Names a file a load could not read or use: what, the file, why.
+    using LoadFailure = std::function<void(const QString& what, const QString& path, const QString& reason)>;
+    // Reads dictionary d's own list file into its user list at a load; what cannot be read is
+    // named through `fail` and kept.
+    void readOwnList(int d, const LoadFailure& fail);
     void logFailure(const QString& what, const QString& path, const QString& reason) const;
 
     QString dictFolder() const { return MainSystemDir + QStringLiteral("DICT/"); }

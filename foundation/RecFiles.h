@@ -12,6 +12,11 @@ class QFile;
 // named "<file name>" + SaveCopyInfix + six letters (see platform::writeWholeFile).
 using platform::SaveCopyInfix;
 
+// The file that WriteWholeFile writes: platform::wholeFileTarget.
+inline QString WholeFileTarget(const QString& fileName) {
+    return platform::wholeFileTarget(fileName);
+}
+
 // Writes the buffer as the whole file through a temporary copy: platform::writeWholeFile.
 inline qint64 WriteWholeFile(const void* buffer, qint64 count, const QString& fileName,
                              QString* error = nullptr) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -158,6 +159,30 @@ QString systemErrorText(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+QString wholeFileTarget(const QString& fileName) {
+    if (fileName.isEmpty()) return {};
+    QString path = QFileInfo(fileName).absoluteFilePath();
+    // As many links as the system itself follows before it gives up (ELOOP).
+    for (int hop = 0; hop < 40; ++hop) {
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(native.constData(), link.data(), size_t(link.size()));
+        if (n <= 0 || n >= link.size()) return path;
+        QString target = QFile::decodeName(link.left(n));
+        // A relative target is taken from the link's own folder; the folder is named by its
+        // canonical path where it exists, so that ".." after a linked folder means what it means
+        // to the system.
+        if (!target.startsWith(QLatin1Char('/')))
+            target = QFileInfo(path).absolutePath() + QLatin1Char('/') + target;
+        const QFileInfo t(target);
+        const QString folder = QFileInfo(t.path()).canonicalFilePath();
+        path = folder.isEmpty() ? target : QDir(folder).filePath(t.fileName());
+    }
+    return {};
+}
+
 qint64 writeWholeFile(const void* buffer, qint64 count, const QString& fileName, QString* error) {
     QString reason;
     auto fail = [&](const QString& why) {
@@ -167,9 +192,9 @@ qint64 writeWholeFile(const void* buffer, qint64 count, const QString& fileName,
     if (count < 0 || (count > 0 && !buffer) || fileName.isEmpty())
         return fail(QStringLiteral("Nothing to write, or no file name"));
     const char* bytes = static_cast<const char*>(buffer);
-    // A link is written through: its target takes the new content.
-    const QFileInfo named(fileName);
-    const QString target = named.isSymLink() ? named.symLinkTarget() : named.absoluteFilePath();
+    // A link is written through: its final target takes the new content.
+    const QString target = wholeFileTarget(fileName);
+    if (target.isEmpty()) return fail(systemErrorText(ELOOP));
     const QFileInfo existing(target);
     if (existing.isDir()) return fail(QStringLiteral("%1 is a folder").arg(target));
     if (existing.exists() && !existing.isWritable())

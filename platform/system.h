@@ -33,10 +33,15 @@ QString systemErrorText(int code);
 // part-way can so be told from any file of the user's, such as "<file name>.backup".
 inline constexpr char SaveCopyInfix[] = ".zorvsave-";
 
+// The file that writeWholeFile(`fileName`) writes, as an absolute path: a symbolic link is followed
+// link by link to its final target, whether that exists yet or not (its save copy is made beside
+// it); anything else is the file itself. Empty when the links go round in a loop.
+QString wholeFileTarget(const QString& fileName);
+
 // Writes the buffer as the whole file (temporary copy renamed over the old one, which keeps its
-// permissions; a link is written through to its target; written in place where the folder refuses
-// a temporary file). An existing file that may not be written is left alone. Bytes written, or -1
-// with the old file intact and the reason in `error` when one is given.
+// permissions; a link is written through to its final target, wholeFileTarget; written in place
+// where the folder refuses a temporary file). An existing file that may not be written is left
+// alone. Bytes written, or -1 with the old file intact and the reason in `error` when one is given.
 qint64 writeWholeFile(const void* buffer, qint64 count, const QString& fileName, QString* error = nullptr);
 
 // Why no temporary copy of `fileName` can be written beside it now (a full disk, a folder that

@@ -55,7 +55,7 @@ struct ScriptedDialogs : UserDialogs {
     QStringList messages;
     QStringList warnings;                             // "caption|text" of each warning shown
     QStringList questions;                            // "caption|text" of each question asked
-    std::vector<QMessageBox::StandardButton> answers; // of both questions, in order; Cancel when none is left
+    std::vector<QMessageBox::StandardButton> answers; // of all questions, in order; Cancel when none is left
     QStringList openNames, saveNames;                 // taken in order; empty (cancel) when none is left
     std::vector<FileChoice> choices;                  // every chooser opened
 
@@ -71,6 +71,9 @@ struct ScriptedDialogs : UserDialogs {
     }
     QMessageBox::StandardButton askYesNoCancel(QWidget*, const QString& caption,
                                                const QString& text) override {
+        return ask(caption, text);
+    }
+    QMessageBox::StandardButton askYesNo(QWidget*, const QString& caption, const QString& text) override {
         return ask(caption, text);
     }
     QMessageBox::StandardButton askRetryDiscardCancel(QWidget*, const QString& caption,

@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QWindow>
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -314,6 +316,7 @@ TEST_F(Lists, OwnListFilesEndTheSessionHoldingTheirUserLists) {
     // Dictionary 2's user list (ev, su) is saved to its own list file; then the search results
     // and the lists of one dictionary are saved over own list files: each save is refused and
     // told, and the next start finds every user list as it was.
+    AddDemoLanguage(folder, QStringLiteral("english"));
     const QString own = folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"));
     const QString english = folder.path(QStringLiteral("NOTEPADS/vcl_er.npl"));
     {
@@ -323,7 +326,7 @@ TEST_F(Lists, OwnListFilesEndTheSessionHoldingTheirUserLists) {
         app.act("aViewUserList");
         dialogs.saveNames = {own};
         app.act("aListSave");
-        ASSERT_TRUE(dialogs.messages.isEmpty());
+        ASSERT_TRUE(dialogs.warnings.isEmpty());
         search(app, QStringLiteral("apple"));
         ASSERT_EQ(rows(app), QStringList{"alma"});
         const QByteArray ownBefore = folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl"));
@@ -331,25 +334,33 @@ TEST_F(Lists, OwnListFilesEndTheSessionHoldingTheirUserLists) {
             const char* name;
             int mode;
             QString file;
+            int dictionary; // whose list file it is
         } cases[] = {
-            {"the search results over the own list file", lmSearchList, own},
+            {"the search results over the own list file", lmSearchList, own, 2},
             {"the search results over it by another name", lmSearchList,
-             folder.path(QStringLiteral("NOTEPADS/../NOTEPADS/VCL_AE.NPL"))},
-            {"the user list over another dictionary's own list file", lmUserList, english},
-            {"the search results over another dictionary's own list file", lmSearchList, english},
+             folder.path(QStringLiteral("NOTEPADS/../NOTEPADS/VCL_AE.NPL")), 2},
+            {"the user list over another dictionary's own list file", lmUserList, english, 9},
+            {"the search results over another dictionary's own list file", lmSearchList, english, 9},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             app.W->SpeedButton1Click(c.mode);
-            dialogs.messages.clear();
+            dialogs.warnings.clear();
+            dialogs.questions.clear();
             dialogs.saveNames = {c.file};
             app.act("aListSave");
-            // Told, with the file and the reason.
-            ASSERT_EQ(dialogs.messages.size(), 1);
-            const QStringList lines = dialogs.messages[0].split(QLatin1Char('\n'));
-            ASSERT_EQ(lines.size(), 4) << dialogs.messages[0].toStdString();
-            EXPECT_EQ(lines[2], c.file);
-            EXPECT_FALSE(lines[3].isEmpty());
+            // Told under the program's caption, with the file and the reason: the dictionary
+            // whose list file it is, by its name. Nothing is asked.
+            EXPECT_TRUE(dialogs.questions.isEmpty());
+            ASSERT_EQ(dialogs.warnings.size(), 1);
+            EXPECT_EQ(dialogs.warnings[0],
+                      LangString(LangId::MainWindowCaption) + QLatin1Char('|') +
+                          LangString(LangId::ListNotSaved) + QStringLiteral("\n\n") + c.file +
+                          QLatin1Char('\n') +
+                          QStringLiteral(
+                              "This is the user list file of the dictionary “%1”: only that dictionary's "
+                              "user list is saved to it.")
+                              .arg(LangString(LangId::DictionaryNameBase + c.dictionary)));
             EXPECT_EQ(folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl")), ownBefore);
             EXPECT_FALSE(QFileInfo::exists(english));
         }
@@ -408,9 +419,10 @@ TEST_F(Lists, ASaveThatFailsSaysWhichFileAndWhyAndTheFileKeepsWhatItHeld) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         app.V->SetListMode(TListMode(c.mode));
-        dialogs.messages.clear();
+        dialogs.warnings.clear();
         const QString file = folder.path(QString::fromLatin1(c.file));
         dialogs.saveNames = {file};
+        dialogs.answers = {QMessageBox::Yes}; // to replace a file that is there
         {
             std::optional<testsupport::ReadOnlyFolder> readOnly;
             std::optional<testsupport::FileSizeLimit> full;
@@ -418,9 +430,9 @@ TEST_F(Lists, ASaveThatFailsSaysWhichFileAndWhyAndTheFileKeepsWhatItHeld) {
             if (c.full) full.emplace(NotepadHeaderSize); // nothing printed while it holds
             app.act("aListSave");
         }
-        ASSERT_EQ(dialogs.messages.size(), 1);
-        const QStringList lines = dialogs.messages[0].split(QLatin1Char('\n'));
-        ASSERT_EQ(lines.size(), 4) << dialogs.messages[0].toStdString();
+        ASSERT_EQ(dialogs.warnings.size(), 1);
+        const QStringList lines = dialogs.warnings[0].split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 4) << dialogs.warnings[0].toStdString();
         EXPECT_EQ(lines[2], file);
         EXPECT_FALSE(lines[3].isEmpty());
         if (!c.reason.isEmpty()) {
@@ -432,11 +444,122 @@ TEST_F(Lists, ASaveThatFailsSaysWhichFileAndWhyAndTheFileKeepsWhatItHeld) {
     EXPECT_EQ(marked(app, lmUserList), std::vector<int>{Ev});
 
     // Saved: nothing to tell.
-    dialogs.messages.clear();
+    dialogs.warnings.clear();
     dialogs.saveNames = {folder.path(QStringLiteral("NOTEPADS/kept.npl"))};
+    dialogs.answers = {QMessageBox::Yes};
     app.act("aListSave");
-    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.warnings.isEmpty());
     EXPECT_NE(folder.readFile(QStringLiteral("NOTEPADS/kept.npl")), older);
+}
+
+TEST_F(Lists, SaveListRefusesAFileBeforeAskingToReplaceItAndSaysWhyInTheInterfaceLanguage) {
+    // A Russian interface; dictionary 2's game list shown, saved over dictionary 9's own list file.
+    AddDemoLanguage(folder, QStringLiteral("russian"));
+    SystemOptions.InterfaceLang = 2;
+    CurrentLang = 2;
+    const QString other = folder.path(QStringLiteral("NOTEPADS/vcl_er.npl"));
+    const QByteArray englishList = zdata::notepadFile(9, {{0, QByteArray("\1\0\1\0\0", 5)}});
+    folder.writeFile(QStringLiteral("NOTEPADS/vcl_er.npl"), englishList);
+    App app(folder);
+    app.choose(2);
+    app.act("aViewGameList");
+    const QString caption = QStringLiteral("Zorvalin — многоязычный словарь");
+    dialogs.saveNames = {other};
+    app.act("aListSave");
+    // Refused at once, nothing asked; the chooser opens again for another name.
+    EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join('\n').toStdString();
+    ASSERT_EQ(dialogs.warnings.size(), 1);
+    EXPECT_EQ(
+        dialogs.warnings[0],
+        caption + QStringLiteral("|Не удалось сохранить список:\n\n") + other +
+            QStringLiteral("\nЭто файл пользовательского списка словаря «Англо-русский»: в него сохраняется "
+                           "только пользовательский список этого словаря."));
+    EXPECT_EQ(dialogs.choices.size(), 2u);
+    EXPECT_EQ(folder.readFile(QStringLiteral("NOTEPADS/vcl_er.npl")), englishList);
+    // The choosers' file filter, in Russian.
+    EXPECT_EQ(dialogs.choices[0].filter,
+              QStringLiteral("Файлы пользовательских списков (*.npl);;Все файлы (*)"));
+
+    // A file it may replace: the question, in Russian. No brings the chooser back and writes
+    // nothing; Yes writes.
+    const QString mine = folder.path(QStringLiteral("NOTEPADS/mine.npl"));
+    folder.writeFile(QStringLiteral("NOTEPADS/mine.npl"), "mine");
+    dialogs.warnings.clear();
+    dialogs.saveNames = {mine, mine};
+    dialogs.answers = {QMessageBox::No, QMessageBox::Yes};
+    app.act("aListSave");
+    const QString question = caption + QStringLiteral("|Этот файл уже существует. Заменить его?\n\n") + mine;
+    EXPECT_EQ(dialogs.questions, (QStringList{question, question}));
+    EXPECT_TRUE(dialogs.warnings.isEmpty());
+    const QByteArray saved = folder.readFile(QStringLiteral("NOTEPADS/mine.npl"));
+    ASSERT_EQ(saved.size(), NotepadHeaderSize + 10);
+    EXPECT_EQ(saved[NotepadDictionaryNumberOffset], 2);
+}
+
+TEST_F(Lists, AListFileThatCannotBeReadIsNamedAtStartAndTheCloseLeavesIt) {
+    AddDemoLanguage(folder, QStringLiteral("english"));
+    const QString own = folder.path(QStringLiteral("NOTEPADS/vcl_ae.npl"));
+    const QString english = folder.path(QStringLiteral("NOTEPADS/vcl_er.npl"));
+    // Dictionary 2's list: ac, çay, ev, ıldırım of part 0; bal, su of part 1.
+    const QByteArray list =
+        zdata::notepadFile(2, {{0, QByteArray("\1\0\1\0\1\0\1\0", 8)}, {1, QByteArray("\1\1", 2)}});
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        bool unreadableFolder;
+        std::vector<std::pair<int, QString>> named; // dictionary and file
+    } cases[] = {
+        {"its dictionary number set to 0",
+         [&] { ASSERT_TRUE(zdata::faults::patch8(own, NotepadDictionaryNumberOffset, 0)); },
+         false,
+         {{2, own}}},
+        {"a folder in its place",
+         [&] { ASSERT_TRUE(QFile::remove(own) && QDir().mkpath(own)); },
+         false,
+         {{2, own}}},
+        {"the list folder unreadable", [] {}, true, {{2, own}, {9, english}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(own).removeRecursively();
+        folder.writeFile(QStringLiteral("NOTEPADS/vcl_ae.npl"), list);
+        c.damage();
+        const QByteArray before = folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl"));
+        const bool folderInPlace = QFileInfo(own).isDir();
+        for (const bool marked : {false, true}) {
+            SCOPED_TRACE(marked ? "a mark made" : "nothing changed");
+            std::optional<testsupport::Unreadable> locked;
+            if (c.unreadableFolder) locked.emplace(folder.path(QStringLiteral("NOTEPADS")));
+            App app(folder);
+            const QString ownLine = LangString(LangId::DictionaryNameBase + 2) + QStringLiteral(": ") + own;
+            app.W->ReportUnreadableFiles();
+            auto* told = app.W->findChild<QMessageBox*>(QStringLiteral("UnreadableFilesBox"));
+            ASSERT_NE(told, nullptr);
+            QStringList lines{LangString(LangId::UnreadableFiles), QString()};
+            for (const auto& [d, file] : c.named)
+                lines << LangString(LangId::DictionaryNameBase + d) + QStringLiteral(": ") + file;
+            EXPECT_EQ(told->text(), Lines(lines));
+            delete told;
+            app.choose(2);
+            if (marked) markUserList(app, {Alma});
+            // Nothing changed: the close asks nothing. A mark made: the close names the file as
+            // kept, and Discard closes without it.
+            dialogs.questions.clear();
+            dialogs.answers = {QMessageBox::Discard};
+            EXPECT_TRUE(app.W->close());
+            if (marked) {
+                ASSERT_EQ(dialogs.questions.size(), 1);
+                EXPECT_TRUE(dialogs.questions[0].contains(ownLine + QLatin1Char('\n') +
+                                                          LangString(LangId::ListFileKeptUnread)))
+                    << dialogs.questions[0].toStdString();
+            } else {
+                EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join('\n').toStdString();
+            }
+            app.W->FormDestroy();
+        }
+        EXPECT_EQ(QFileInfo(own).isDir(), folderInPlace);
+        EXPECT_EQ(folder.readFile(QStringLiteral("NOTEPADS/vcl_ae.npl")).toHex(), before.toHex());
+    }
 }
 
 TEST_F(Lists, AUserListThatCannotBeSavedAtCloseIsNamedAndTheUserDecides) {

@@ -157,9 +157,13 @@ TEST_F(Programs, AQuitSignalEndsTheProgramEvenWhenAListCannotBeSaved) {
     EXPECT_TRUE(QFileInfo(folder.path(QStringLiteral("NOTEPADS/vcl_er.npl"))).isFile());
 
     // A close request asks the user about the list: the request is not answered while the
-    // question waits, the program still is; a quit signal that comes meanwhile ends it.
+    // question waits, the program still is; a quit signal that comes meanwhile ends it. (A folder
+    // there at start is named then and kept: with no change to lose, nothing is asked of it. This
+    // one comes while the program runs.)
+    ASSERT_TRUE(QDir().rmdir(own));
     QProcess* second = start({});
     ASSERT_TRUE(waitUntilAnswering(second));
+    ASSERT_TRUE(QDir().mkpath(own));
     EXPECT_FALSE(platform::SendWindowRequest(QStringLiteral("TApplication"), QStringLiteral("zorvalin"),
                                              platform::MessageRequest(platform::WM_CLOSEVOCL), 1000));
     EXPECT_TRUE(waitUntilAnswering(second));

@@ -7,11 +7,14 @@
 #include "engine/snd_thrd.h"
 #include "engine/sounds.h"
 #include "platform/audio.h"
+#include "tests/support/testsupport.h"
 #include "tools/zdata/faults.h"
 #include "tools/zdata/sounds.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -28,6 +31,7 @@
 #include <cstdlib>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -183,6 +187,44 @@ TEST(LoadSound, DamagedFilesGiveNothingForWhatTheyDamage) {
             SCOPED_TRACE(k);
             EXPECT_EQ(f.load(k), tone(expected));
         }
+    }
+}
+
+// A sound file that the buttons of its part could not play from is named when the part loads,
+// with the other files of the dictionary that cannot be used; a part without sounds has none.
+TEST(LoadSound, ASoundFileThatCannotBeReadIsNamedWhenItsPartLoads) {
+    using namespace zdata::faults;
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> damage;
+        bool named;
+        bool unreadable = false;
+    } cases[] = {
+        {"untouched", [](const QString&) { return true; }, false},
+        {"missing", [](const QString& p) { return QFile::remove(p); }, false},
+        {"a folder in its place", [](const QString& p) { return QFile::remove(p) && QDir().mkpath(p); },
+         true},
+        {"unreadable", [](const QString&) { return true; }, true, true},
+        {"empty", [](const QString& p) { return truncateFile(p, 0); }, true},
+        {"header cut short", [](const QString& p) { return truncateFile(p, SoundHeaderSize - 1); }, true},
+        {"index cut short",
+         [](const QString& p) { return truncateFile(p, SoundHeaderSize + 2 * SoundIndexEntrySize); }, true},
+        {"negative count", [](const QString& p) { return patch32(p, SoundCountOffset, 0xFFFFFFFFu); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundFolder f;
+        ASSERT_TRUE(c.damage(f.soundFile()));
+        std::optional<testsupport::Unreadable> locked;
+        if (c.unreadable) locked.emplace(f.soundFile());
+        testsupport::LoggedWarnings warnings;
+        f.v->LoadDictionary(1, BitSet256::of({0, 1}));
+        EXPECT_EQ(f.v->UnreadableFiles(1), c.named ? QStringList{f.soundFile()} : QStringList{});
+        EXPECT_EQ(warnings.lines().filter(f.soundFile()).size(), c.named ? 1 : 0)
+            << warnings.lines().join('\n').toStdString();
+        // The part switched off: its sounds are not needed.
+        f.v->LoadDictionary(1, BitSet256::of({1}));
+        EXPECT_TRUE(f.v->UnreadableFiles(1).isEmpty());
     }
 }
 

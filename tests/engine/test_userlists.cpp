@@ -10,10 +10,15 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <climits>
+#include <functional>
+#include <optional>
+
+#include <unistd.h>
 
 using namespace enginetest;
 
@@ -187,30 +192,70 @@ caption = x
     QFile::remove(other);
     ASSERT_TRUE(QDir(e.folder.dir()).mkpath("mine"));
     ASSERT_TRUE(QFile::link(e.npl(), e.folder.path("mine/link.npl")));
+    // Links to dictionary 4's own list file, which does not exist yet: one relative, and a chain.
+    ASSERT_EQ(::symlink("../NOTEPADS/vcl_ad.npl",
+                        QFile::encodeName(e.folder.path("mine/dangling.npl")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(e.folder.path("mine/dangling.npl"), e.folder.path("mine/chain.npl")));
 
     struct Case {
         const char* name;
         int list;
         const char* file;
+        ListRefusal refusal;
     } refused[] = {
-        {"the search results to the own list file", lmSearchList, "NOTEPADS/vcl_da.npl"},
-        {"the game list to it by a name of another case", lmGameList, "NOTEPADS/VCL_DA.NPL"},
-        {"the search results to it through ..", lmSearchList, "mine/../NOTEPADS/vcl_da.npl"},
-        {"the search results to it through a link", lmSearchList, "mine/link.npl"},
-        {"the user list to another dictionary's own list file", lmUserList, "NOTEPADS/vcl_ad.npl"},
-        {"the game list to it by a name of another case", lmGameList, "notepads/VCL_AD.npl"},
+        {"the search results to the own list file",
+         lmSearchList,
+         "NOTEPADS/vcl_da.npl",
+         {lrOwnFileTakesUserList, 3}},
+        {"the game list to it by a name of another case",
+         lmGameList,
+         "NOTEPADS/VCL_DA.NPL",
+         {lrOwnFileTakesUserList, 3}},
+        {"the search results to it through ..",
+         lmSearchList,
+         "mine/../NOTEPADS/vcl_da.npl",
+         {lrOwnFileTakesUserList, 3}},
+        {"the search results to it through a link",
+         lmSearchList,
+         "mine/link.npl",
+         {lrOwnFileTakesUserList, 3}},
+        {"the user list to another dictionary's own list file",
+         lmUserList,
+         "NOTEPADS/vcl_ad.npl",
+         {lrOtherOwnFile, 4}},
+        {"the game list to it by a name of another case",
+         lmGameList,
+         "notepads/VCL_AD.npl",
+         {lrOtherOwnFile, 4}},
+        {"the user list to it through a link, before it exists",
+         lmUserList,
+         "mine/dangling.npl",
+         {lrOtherOwnFile, 4}},
+        {"the search results to it through a chain of links",
+         lmSearchList,
+         "mine/chain.npl",
+         {lrOtherOwnFile, 4}},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
+        const ListRefusal asked = e.v->ListSaveRefusal(c.list, 3, e.folder.path(c.file));
+        EXPECT_EQ(asked.Kind, c.refusal.Kind);
+        EXPECT_EQ(asked.Dictionary, c.refusal.Dictionary);
         QString reason;
-        EXPECT_FALSE(e.v->SaveListAs(c.list, 3, e.folder.path(c.file), &reason));
+        ListRefusal refusal;
+        EXPECT_FALSE(e.v->SaveListAs(c.list, 3, e.folder.path(c.file), &reason, &refusal));
         EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(refusal.Kind, c.refusal.Kind);
+        EXPECT_EQ(refusal.Dictionary, c.refusal.Dictionary);
         EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl"), userList);
         EXPECT_FALSE(QFile::exists(other));
     }
+    EXPECT_TRUE(QFileInfo(e.folder.path("mine/dangling.npl")).isSymLink());
 
     // Elsewhere, every list; the user list also to its own file.
     QString reason;
+    EXPECT_FALSE(e.v->ListSaveRefusal(lmSearchList, 3, e.folder.path("NOTEPADS/found.npl")));
     ASSERT_TRUE(e.v->SaveListAs(lmSearchList, 3, e.folder.path("NOTEPADS/found.npl"), &reason)) << reason.toStdString();
     EXPECT_EQ(e.folder.readFile("NOTEPADS/found.npl").right(5), bytesOf({0, 0, 0, 1, 0}));
     ASSERT_TRUE(e.v->SaveListAs(lmUserList, 3, e.folder.path("mine/words.npl")));
@@ -221,6 +266,134 @@ caption = x
     e.v->SetListMark(lmUserList, 3, 4, false);
     e.v->CloseDictionaries();
     EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({1, 0, 0, 1, 1}));
+}
+
+// The dictionary's own list file that its load cannot read is named and kept as it is: neither a
+// reload nor the close writes the list in memory over it, and the close names it only when the
+// user list changed since. A list the user saves there on purpose replaces it.
+TEST(UserLists, AnOwnListFileThatCannotBeReadIsKeptUntilAListIsSavedThere) {
+    using namespace zdata::faults;
+    const QByteArray list = zdata::notepadFile(3, {{0, bytesOf({1, 0, 1})}, {2, bytesOf({1, 1})}});
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& npl)> damage;
+        QByteArray loaded; // the marks the load takes from it
+        ListRefusal kept;
+        bool unreadable = false;       // no one may read the file
+        bool unreadableFolder = false; // no one may read or search NOTEPADS
+    } cases[] = {
+        {"dictionary number 0",
+         [](const QString& p) { return patch8(p, NotepadDictionaryNumberOffset, 0); },
+         bytesOf({0, 0, 0, 0, 0}),
+         {lrKeptUnread, 3}},
+        {"dictionary number 11",
+         [](const QString& p) { return patch8(p, NotepadDictionaryNumberOffset, 11); },
+         bytesOf({0, 0, 0, 0, 0}),
+         {lrKeptUnread, 3}},
+        {"dictionary number 4",
+         [](const QString& p) { return patch8(p, NotepadDictionaryNumberOffset, 4); },
+         bytesOf({0, 0, 0, 0, 0}),
+         {lrHoldsOtherList, 4}},
+        {"cut inside its header",
+         [](const QString& p) { return truncateFile(p, NotepadHeaderSize - 1); },
+         bytesOf({0, 0, 0, 0, 0}),
+         {lrKeptUnread, 3}},
+        {"cut inside its marks",
+         [](const QString& p) { return truncateFile(p, NotepadHeaderSize + 2); },
+         bytesOf({1, 0, 0, 0, 0}),
+         {lrKeptUnread, 3}},
+        {"a folder in its place",
+         [](const QString& p) { return QFile::remove(p) && QDir().mkpath(p + "/inside"); },
+         bytesOf({0, 0, 0, 0, 0}),
+         {lrKeptUnread, 3}},
+        {"unreadable",
+         [](const QString&) { return true; },
+         bytesOf({0, 0, 0, 0, 0}),
+         {lrKeptUnread, 3},
+         true},
+        {"in an unreadable folder",
+         [](const QString&) { return true; },
+         bytesOf({0, 0, 0, 0, 0}),
+         {lrKeptUnread, 3},
+         false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        e.folder.writeFile("NOTEPADS/vcl_da.npl", list);
+        ASSERT_TRUE(c.damage(e.npl()));
+        const bool folderInPlace = QFileInfo(e.npl()).isDir();
+        const QByteArray bytes = e.folder.readFile("NOTEPADS/vcl_da.npl");
+        {
+            std::optional<testsupport::Unreadable> locked;
+            if (c.unreadable) locked.emplace(e.npl());
+            if (c.unreadableFolder) locked.emplace(e.folder.path("NOTEPADS"));
+            // A start: named, and what could be read is loaded.
+            e.v = startEngine(e.folder);
+            e.v->ResetDictionaries();
+            e.v->LoadAllDictionaries();
+            EXPECT_EQ(e.v->UnreadableFiles(3), QStringList{e.npl()});
+            EXPECT_EQ(marksOf(&e.marks()).toHex(), c.loaded.toHex());
+            // Nothing changed: nothing to tell at close.
+            EXPECT_TRUE(e.v->SaveUserLists().empty());
+            // A mark, a reload with a part off and on: it stays, and is still named.
+            e.v->SetListMark(lmUserList, 3, 2, true);
+            e.v->Dictionaries[3].EnabledParts.remove(2);
+            EXPECT_EQ(e.v->ReloadDictionary(3), TablesStatus::Loaded);
+            e.v->Dictionaries[3].EnabledParts.insert(2);
+            EXPECT_EQ(e.v->ReloadDictionary(3), TablesStatus::Loaded);
+            EXPECT_EQ(e.v->UnreadableFiles(3), QStringList{e.npl()});
+            EXPECT_EQ(marksOf(&e.marks())[2], 1);
+            // The close names it, as kept, and leaves it.
+            const std::vector<Vocabulary::NotepadFailure> failures = e.v->SaveUserLists();
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].Path, e.npl());
+            EXPECT_EQ(failures[0].Refusal.Kind, c.kept.Kind);
+            EXPECT_EQ(failures[0].Refusal.Dictionary, c.kept.Dictionary);
+            e.v->CloseDictionaries();
+        }
+        EXPECT_EQ(QFileInfo(e.npl()).isDir(), folderInPlace);
+        EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").toHex(), bytes.toHex());
+
+        // The next start; the user saves the user list there on purpose (the save of another
+        // dictionary's list is refused as ever).
+        e.v = startEngine(e.folder);
+        e.v->LoadAllDictionaries();
+        e.v->SetListMark(lmUserList, 3, 4, true);
+        if (c.kept.Kind == lrHoldsOtherList) {
+            EXPECT_FALSE(e.v->SaveListAs(lmUserList, 3, e.npl()));
+            continue;
+        }
+        if (folderInPlace) {
+            ASSERT_TRUE(QDir(e.npl()).removeRecursively());
+        }
+        ASSERT_TRUE(e.v->SaveListAs(lmUserList, 3, e.npl()));
+        EXPECT_TRUE(e.v->SaveUserLists().empty());
+        // From then on the close writes it: A marked after the save.
+        e.v->SetListMark(lmUserList, 3, 0, true);
+        e.v->CloseDictionaries();
+        const QByteArray saved = e.folder.readFile("NOTEPADS/vcl_da.npl");
+        ASSERT_EQ(saved.size(), NotepadHeaderSize + 5);
+        EXPECT_EQ(saved[NotepadDictionaryNumberOffset], 3);
+        EXPECT_EQ(saved.right(5)[0], 1); // a c e, b d
+        EXPECT_EQ(saved.right(5)[2], 1);
+    }
+}
+
+// A list file that is gone is kept no longer: the close writes the list there.
+TEST(UserLists, AKeptListFileThatIsGoneIsWrittenAgain) {
+    Engine e;
+    e.folder.writeFile("NOTEPADS/vcl_da.npl", QByteArray(100, 'x'));
+    e.v = startEngine(e.folder);
+    e.v->LoadAllDictionaries();
+    ASSERT_EQ(e.v->UnreadableFiles(3), QStringList{e.npl()});
+    e.v->SetListMark(lmUserList, 3, 1, true);
+    ASSERT_EQ(e.v->SaveUserLists().size(), 1u);
+    ASSERT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl"), QByteArray(100, 'x'));
+    ASSERT_TRUE(QFile::remove(e.npl()));
+    EXPECT_TRUE(e.v->SaveUserLists().empty());
+    EXPECT_EQ(e.folder.readFile("NOTEPADS/vcl_da.npl").right(5), bytesOf({0, 0, 0, 1, 0}));
 }
 
 TEST(UserLists, DamagedFiles) {

@@ -193,6 +193,32 @@ TEST(Descriptors, LeftoversOfEndedSavesAreRemovedBesideTheirFilesOnly) {
         EXPECT_TRUE(QFileInfo::exists(f.path(name))) << name.toStdString();
 }
 
+TEST(Descriptors, LeftoversBesideTheTargetOfALinkedListFileAreRemoved) {
+    // Dictionary 2's list file links to a file elsewhere, dictionary 1's to one that does not
+    // exist yet: a save writes its copy beside the target. Only the copies of those targets go.
+    ProgramFolder f;
+    f.addDictionary(TwoParts);
+    f.writeGroups();
+    ASSERT_TRUE(QDir(f.dir()).mkpath("mine"));
+    f.writeFile("mine/ae.npl", "list");
+    ASSERT_TRUE(QFile::link(f.path("mine/ae.npl"), f.path("NOTEPADS/vcl_ae.npl")));
+    ASSERT_TRUE(QFile::link(f.path("mine/ea-new.npl"), f.path("NOTEPADS/vcl_ea.npl")));
+    const QStringList stale = {"mine/ae.npl.zorvsave-AbCdEf", "mine/AE.NPL.zorvsave-fdLHEx",
+                               "mine/ea-new.npl.zorvsave-QwErTy"};
+    const QStringList kept = {"mine/ae.npl.backup", "mine/ae.npl.zorvsave-AbCdE1", "mine/ae.npl.AbCdEf",
+                              "mine/other.npl.zorvsave-AbCdEf", "mine/vcl_ae.npl.zorvsave-AbCdEf"};
+    for (const QString& name : stale + kept)
+        f.writeFile(name, "copy");
+    auto v = startEngine(f);
+    v->RemoveStaleSaves();
+    for (const QString& name : stale)
+        EXPECT_FALSE(QFileInfo::exists(f.path(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(f.path(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(f.path("NOTEPADS/vcl_ae.npl")).isSymLink());
+    EXPECT_EQ(f.readFile("mine/ae.npl"), QByteArray("list"));
+}
+
 TEST(Descriptors, CountComesFromTheFileSize) {
     // A file of whole descriptors: up to ten are used, and each is written back; those past the
     // tenth, not used, are written back as they were. (A file with bytes over is damaged: it is

@@ -204,6 +204,49 @@ TEST_F(RecFilesTest, WriteWholeFileWritesThroughALink) {
     EXPECT_EQ(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"list"});
 }
 
+TEST_F(RecFilesTest, WriteWholeFileFollowsLinksToTheirFinalTarget) {
+    // Through a chain of links, and through a link whose target does not exist yet (relative to
+    // the link's folder): the final target takes the content, its copy made beside it, and every
+    // link stays a link. Links that go round in a loop write nothing.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("real"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("links"));
+    ASSERT_TRUE(writeFile(path("real/list"), counting(10)));
+    ASSERT_TRUE(QFile::link(path("real/list"), path("links/second")));
+    ASSERT_TRUE(QFile::link(path("links/second"), path("first")));
+    ASSERT_EQ(::symlink("../real/new", QFile::encodeName(path("links/dangling")).constData()), 0);
+    ASSERT_EQ(::symlink("loop-b", QFile::encodeName(path("loop-a")).constData()), 0);
+    ASSERT_EQ(::symlink("loop-a", QFile::encodeName(path("loop-b")).constData()), 0);
+    // A target is named in its folder's canonical path.
+    const QString real = QDir(path("real")).canonicalPath();
+    const struct {
+        const char* name;
+        QString target;
+    } cases[] = {{"first", real + "/list"},
+                 {"links/dangling", real + "/new"},
+                 {"f25", path("f25")},
+                 {"missing", path("missing")}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WholeFileTarget(path(c.name)), c.target) << c.name;
+    EXPECT_EQ(WholeFileTarget(path("loop-a")), QString());
+
+    EXPECT_EQ(WriteWholeFile(QByteArray("abc"), path("first")), 3);
+    EXPECT_EQ(readFile(path("real/list")), QByteArray("abc"));
+    EXPECT_EQ(WriteWholeFile(QByteArray("de"), path("links/dangling")), 2);
+    EXPECT_EQ(readFile(path("real/new")), QByteArray("de"));
+    for (const char* link : {"first", "links/second", "links/dangling"})
+        EXPECT_TRUE(QFileInfo(path(link)).isSymLink()) << link;
+    EXPECT_EQ(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), (QStringList{"list", "new"}));
+    EXPECT_EQ(
+        QDir(path("links")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+        (QStringList{"dangling", "second"}));
+
+    QString error;
+    EXPECT_EQ(WriteWholeFile(QByteArray("x"), path("loop-a"), &error), -1);
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ELOOP)));
+    EXPECT_TRUE(QFileInfo(path("loop-a")).isSymLink());
+    EXPECT_TRUE(QFileInfo(path("loop-b")).isSymLink());
+}
+
 TEST_F(RecFilesTest, WriteWholeFileFailuresKeepTheOldFile) {
     const QByteArray data("xyz");
     EXPECT_EQ(WriteWholeFile(data, path("no/such/folder/file")), -1);

@@ -69,6 +69,24 @@ ReadOnlyFolder::~ReadOnlyFolder() {
     ::chmod(path_.constData(), 0755);
 }
 
+Unreadable::Unreadable(const QString& path) : path_(QFile::encodeName(path)) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path_.constData(), &st), 0);
+    mode_ = st.st_mode & 07777;
+    EXPECT_EQ(::chmod(path_.constData(), 0), 0);
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    header_.pid = 0;
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+}
+
+Unreadable::~Unreadable() {
+    if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+    ::chmod(path_.constData(), mode_);
+}
+
 namespace {
 LoggedWarnings* g_warnings = nullptr;
 }

@@ -58,6 +58,24 @@ private:
     bool dropped_ = false;
 };
 
+// A file or folder nobody may read for the object's life (mode 000; a folder can then be neither
+// listed nor searched). For root, who reads anywhere, the calling thread (and every thread it
+// starts meanwhile) sets aside the capabilities that let it. The mode comes back at the end.
+class Unreadable {
+public:
+    explicit Unreadable(const QString& path);
+    ~Unreadable();
+    Unreadable(const Unreadable&) = delete;
+    Unreadable& operator=(const Unreadable&) = delete;
+
+private:
+    QByteArray path_;
+    unsigned mode_ = 0;
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
+
 // While it lives, the warnings the code logs (qWarning) are kept here instead of printed.
 class LoggedWarnings {
 public:
