@@ -458,3 +458,30 @@ TEST_F(SettingsStore, OnlyLeftoversOfItsOwnSavesAreRemovedAndOnlyWhileNoSaveRuns
     EXPECT_EQ(leftInFolder(), expected);
     EXPECT_EQ(testsupport::readFile(dir.path() + "/HKEY_CURRENT_USER.reg.backup"), QByteArray("x"));
 }
+
+// A settings file that is a link is written through to its target, beside which a save ended by
+// a kill leaves its copy: that copy goes at the next start, the other files there stay.
+TEST_F(SettingsStore, LeftoversBesideTheTargetOfALinkedFileAreRemoved) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.path() + "/settings.reg";
+    ASSERT_TRUE(QDir().mkpath(dir.path()));
+    ASSERT_TRUE(QFile::link(target, file()));
+    platform::SettingsRegistry store(dir.path());
+    {
+        auto key = store.openKey(RegRoot::CurrentUser, SettingsPath, true);
+        ASSERT_TRUE(key->setValue("Kept", RegValue::number(1)));
+        ASSERT_TRUE(key->flush());
+    }
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+    const QString stale = target + ".zorvsave-fdLHEx";
+    const QStringList others = {"settings.reg.backup", "other.reg.zorvsave-fdLHEx"};
+    ASSERT_TRUE(testsupport::writeFile(stale, "a full copy"));
+    for (const QString& name : others)
+        ASSERT_TRUE(testsupport::writeFile(elsewhere.path() + '/' + name, "x"));
+
+    store.removeStaleSaves(RegRoot::CurrentUser);
+    EXPECT_FALSE(QFile::exists(stale));
+    for (const QString& name : others)
+        EXPECT_TRUE(QFile::exists(elsewhere.path() + '/' + name)) << name.toStdString();
+    EXPECT_TRUE(testsupport::readFile(target).contains("\"Kept\"=dword:00000001"));
+}
