@@ -693,20 +693,12 @@ TEST_F(Lists, ADamagedDescriptorsFileIsNamedAtStartAndKeptAsItIsWithNoQuestionAt
         {"a folder in its place", [&] { ASSERT_TRUE(QFile::remove(groups) && QDir().mkpath(groups)); }},
         {"unreadable", [&] { ASSERT_TRUE(QFile::setPermissions(groups, {})); }, false},
     };
-    // The bytes of a file, whatever its permissions (which stay as they were).
-    auto bytesOf = [](const QString& path) {
-        const QFile::Permissions permissions = QFileInfo(path).permissions();
-        QFile::setPermissions(path, permissions | QFile::ReadOwner);
-        const QByteArray bytes = testsupport::readFile(path);
-        QFile::setPermissions(path, permissions);
-        return bytes;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.asRootToo && ::geteuid() == 0) continue; // root reads any file
         folder.writeGroups();
         c.damage();
-        const QByteArray before = bytesOf(groups);
+        const QByteArray before = testsupport::readFileAnyMode(groups);
         const QFile::Permissions permissions = QFileInfo(groups).permissions();
         // The stored dictionary: one past the descriptors that a cut file still holds whole.
         SystemOptions.CurrentLangGroup = 9;
@@ -733,7 +725,7 @@ TEST_F(Lists, ADamagedDescriptorsFileIsNamedAtStartAndKeptAsItIsWithNoQuestionAt
         } // the program's shut-down
         EXPECT_EQ(QFileInfo(groups).isDir(), QLatin1String(c.name) == QLatin1String("a folder in its place"));
         EXPECT_EQ(QFileInfo(groups).permissions(), permissions);
-        EXPECT_TRUE(bytesOf(groups) == before);
+        EXPECT_TRUE(testsupport::readFileAnyMode(groups) == before);
         ASSERT_TRUE(QFileInfo(groups).isDir() ? QDir().rmdir(groups) : QFile::remove(groups));
     }
 }

@@ -123,14 +123,6 @@ TEST(Descriptors, AFileThatCannotBeReadIsKeptAsItIsAndNeverWritten) {
          [](const QString& g) { ASSERT_TRUE(QFile::remove(g) && QDir().mkpath(g)); }},
         {"unreadable", [](const QString& g) { ASSERT_TRUE(QFile::setPermissions(g, {})); }, false},
     };
-    // The bytes of a file, whatever its permissions (which stay as they were).
-    auto bytesOf = [](const QString& path) {
-        const QFile::Permissions permissions = QFileInfo(path).permissions();
-        QFile::setPermissions(path, permissions | QFile::ReadOwner);
-        const QByteArray bytes = testsupport::readFile(path);
-        QFile::setPermissions(path, permissions);
-        return bytes;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.asRootToo && ::geteuid() == 0) continue; // root reads any file
@@ -138,7 +130,7 @@ TEST(Descriptors, AFileThatCannotBeReadIsKeptAsItIsAndNeverWritten) {
         const QString groups = f.path("groups.dgi");
         f.writeFile("groups.dgi", records(3));
         c.damage(groups);
-        const QByteArray before = bytesOf(groups);
+        const QByteArray before = testsupport::readFileAnyMode(groups);
         const QFile::Permissions permissions = QFileInfo(groups).permissions();
         auto v = startEngine(f);
         EXPECT_EQ(v->DictionaryCount, 10);
@@ -156,7 +148,7 @@ TEST(Descriptors, AFileThatCannotBeReadIsKeptAsItIsAndNeverWritten) {
         if (!folder) {
             EXPECT_EQ(QFileInfo(groups).permissions(), permissions);
             EXPECT_EQ(QFileInfo(groups).size(), before.size());
-            EXPECT_TRUE(bytesOf(groups) == before);
+            EXPECT_TRUE(testsupport::readFileAnyMode(groups) == before);
         }
 
         ASSERT_TRUE(folder ? QDir().rmdir(groups) : QFile::remove(groups));

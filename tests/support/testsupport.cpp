@@ -19,6 +19,14 @@ QByteArray readFile(const QString& path) {
     return f.readAll();
 }
 
+QByteArray readFileAnyMode(const QString& path) {
+    const QFile::Permissions permissions = QFileInfo(path).permissions();
+    QFile::setPermissions(path, permissions | QFile::ReadOwner);
+    const QByteArray bytes = readFile(path);
+    QFile::setPermissions(path, permissions);
+    return bytes;
+}
+
 bool writeFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);

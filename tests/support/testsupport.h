@@ -15,6 +15,8 @@ namespace testsupport {
 
 // Whole file as bytes; empty when it cannot be read.
 QByteArray readFile(const QString& path);
+// The bytes of a file, whatever its permissions (which stay as they were).
+QByteArray readFileAnyMode(const QString& path);
 // Writes bytes as a whole file, creating folders; false on failure.
 bool writeFile(const QString& path, const QByteArray& data);
 // Bytes from a hex text with optional spaces: "c6 6c 69".
