@@ -59,30 +59,12 @@ void Vocabulary::StartUp() {
 }
 
 void Vocabulary::RemoveStaleSaves() const {
-    const QString infix = QLatin1String(SaveCopyInfix); // of WriteWholeFile, which writes them all
-    const QString groups = MainSystemDir + QStringLiteral("groups.dgi");
-    platform::removeStaleSaveCopies(filecase::ResolveFileCase(MainSystemDir), {QFileInfo(groups).fileName()},
-                                    infix);
-    QStringList files{groups};
-    QStringList lists;
+    // Where WriteWholeFile writes them, whatever the case of their names.
+    QStringList files{filecase::WritablePath(MainSystemDir + QStringLiteral("groups.dgi"))};
     for (int d = 1; d <= MaxDictionaries; ++d)
-        if (const QString npl = NotepadPath(d); !npl.isEmpty()) {
-            lists << QFileInfo(npl).fileName();
-            files << npl;
-        }
-    lists.removeDuplicates();
-    platform::removeStaleSaveCopies(filecase::ResolveFileCase(MainSystemDir + QStringLiteral("NOTEPADS")),
-                                    lists, infix);
-    // A file that is a link is written through to its final target, and the copy is made beside
-    // that target: only the copies of that one file are removed there.
-    for (const QString& file : files) {
-        const QString resolved = filecase::ResolveFileCase(file);
-        if (!QFileInfo(resolved).isSymLink()) continue;
-        const QString target = WholeFileTarget(resolved);
-        if (target.isEmpty()) continue;
-        const QFileInfo info(target);
-        platform::removeStaleSaveCopies(info.absolutePath(), {info.fileName()}, infix);
-    }
+        if (const QString npl = NotepadPath(d); !npl.isEmpty()) files << filecase::WritablePath(npl);
+    files.removeDuplicates();
+    platform::removeStaleSaveCopies(files);
 }
 
 void Vocabulary::ShutDown() {

@@ -8,10 +8,6 @@
 
 class QFile;
 
-// The temporary copy that WriteWholeFile writes beside a file before it takes the file's place is
-// named "<file name>" + SaveCopyInfix + six letters (see platform::writeWholeFile).
-using platform::SaveCopyInfix;
-
 // The file that WriteWholeFile writes: platform::wholeFileTarget.
 inline QString WholeFileTarget(const QString& fileName) {
     return platform::wholeFileTarget(fileName);

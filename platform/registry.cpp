@@ -464,13 +464,7 @@ void SettingsRegistry::removeStaleSaves(RegRoot root) {
     if (!file.dir().exists()) return;
     QLockFile lock(file.absoluteFilePath() + QStringLiteral(".lock"));
     if (!lock.tryLock(StaleSaveLockWaitMs)) return;
-    removeStaleSaveCopies(file.absolutePath(), {file.fileName()}, QLatin1String(SaveCopyInfix));
-    // A settings file that is a link is written through to its final target, beside which the
-    // copy is made: only that file's copies are removed there.
-    if (!file.isSymLink()) return;
-    const QFileInfo target(wholeFileTarget(file.absoluteFilePath()));
-    if (!target.filePath().isEmpty())
-        removeStaleSaveCopies(target.absolutePath(), {target.fileName()}, QLatin1String(SaveCopyInfix));
+    removeStaleSaveCopies({file.absoluteFilePath()});
 }
 
 std::unique_ptr<RegistryKey> SettingsRegistry::openKey(RegRoot root, const QString& path, bool create) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QScreen>
 
@@ -113,29 +114,14 @@ bool fillSaveCopy(QFile& copy, const char* bytes, qint64 count, QString& error) 
     return true;
 }
 
-} // namespace
-
-QSize QtSystemInfo::primaryScreenSize() const {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QSize size = screen->size();
-            if (size.width() > 0 && size.height() > 0) return size;
-        }
-    }
-    return DefaultScreenSize;
-}
-
-QString QtSystemInfo::executablePath() const {
-    if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
-
-int removeStaleSaveCopies(const QString& folder, const QStringList& names, const QString& infix) {
+// The copies of saves of the files `names` that `folder` holds (removeStaleSaveCopies).
+int removeCopiesIn(const QString& folder, const QStringList& names) {
+    const QString infix = QLatin1String(SaveCopyInfix);
     const QDir dir(folder);
     if (names.isEmpty() || folder.isEmpty() || !dir.exists()) return 0;
     int removed = 0;
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System |
+                                                    QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : entries) {
         const QString entry = info.fileName();
         const qsizetype tailAt = entry.size() - 6;
@@ -153,6 +139,23 @@ int removeStaleSaveCopies(const QString& folder, const QStringList& names, const
         if (ours && QFile::remove(info.absoluteFilePath())) ++removed;
     }
     return removed;
+}
+
+} // namespace
+
+QSize QtSystemInfo::primaryScreenSize() const {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QSize size = screen->size();
+            if (size.width() > 0 && size.height() > 0) return size;
+        }
+    }
+    return DefaultScreenSize;
+}
+
+QString QtSystemInfo::executablePath() const {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
 QString systemErrorText(int code) {
@@ -229,6 +232,24 @@ QString saveCopyError(const QString& fileName, const QByteArray& data) {
     copy.close();
     ::unlink(copyName.constData());
     return reason;
+}
+
+int removeStaleSaveCopies(const QStringList& files) {
+    // The names to look for, by folder: each file's own, and its final target's when it is a link.
+    QMap<QString, QStringList> names;
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        names[info.absolutePath()] << info.fileName();
+        if (!info.isSymLink()) continue;
+        const QString target = wholeFileTarget(file);
+        if (target.isEmpty()) continue;
+        const QFileInfo t(target);
+        names[t.absolutePath()] << t.fileName();
+    }
+    int removed = 0;
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        removed += removeCopiesIn(it.key(), it.value());
+    return removed;
 }
 
 void setWriteErrorForTests(int code) {

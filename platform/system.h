@@ -53,11 +53,11 @@ QString saveCopyError(const QString& fileName, const QByteArray& data);
 // number `code` (ENOSPC: a full disk); 0 gives them back to the system.
 void setWriteErrorForTests(int code);
 
-// Removes what saves of the files `names` in `folder` left behind when the process was ended
-// part-way: a save writes a temporary copy "<name>" + `infix` + six letters beside the file and
-// renames it over the file at its end (writeWholeFile's infix is SaveCopyInfix). Only regular
-// files of that pattern go, the names compared ignoring case. Call it only where no save of those
-// files can be under way. The number of files removed.
-int removeStaleSaveCopies(const QString& folder, const QStringList& names, const QString& infix);
+// Removes what saves of `files` left behind when the process was ended part-way: writeWholeFile
+// writes a temporary copy "<name>" + SaveCopyInfix + six letters beside the file, or beside the
+// final target of a file that is a link, and renames it over the file at its end. Only regular
+// files of that pattern go, the names compared ignoring case; each folder is read once. Call it
+// only where no save of those files can be under way. The number of files removed.
+int removeStaleSaveCopies(const QStringList& files);
 
 } // namespace platform
