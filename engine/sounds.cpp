@@ -9,10 +9,6 @@
 #include <QFile>
 #include <QIODevice>
 
-#include <cerrno>
-
-#include <sys/stat.h>
-
 namespace {
 
 bool readAt(QIODevice& file, qint64 pos, char* out, qint64 length) {
@@ -48,13 +44,11 @@ QByteArray ReadSound(QIODevice& file, std::int32_t k) {
 }
 
 QString SoundFileDamage(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT ? QString() : platform::systemErrorText(errno);
-    if (S_ISDIR(st.st_mode)) return QStringLiteral("it is a folder, not a sound file");
-    if (!S_ISREG(st.st_mode)) return QStringLiteral("it is not a regular file");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+    QFile file;
+    if (const QString why = platform::openForReading(path, QStringLiteral("sound file"), file);
+        !why.isEmpty())
+        return why;
+    if (!file.isOpen()) return {}; // no sound file
     char header[SoundHeaderSize];
     if (!readAt(file, 0, header, SoundHeaderSize))
         return QStringLiteral("the sound file header is cut short");

@@ -15,8 +15,8 @@
 #include "platform/traits.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QVariant>
@@ -496,16 +496,15 @@ void Vocabulary::readOwnList(int d, const LoadFailure& fail) {
         fail(listWhat, npl, why);
     };
     const ListRefusal unread{lrKeptUnread, d};
-    const QString file = filecase::ResolveFileCase(npl);
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
-        // No list file yet; or one that cannot be reached (an unreadable folder).
-        if (errno != ENOENT) keep(platform::systemErrorText(errno), unread);
-        return;
-    }
-    if (S_ISDIR(st.st_mode)) return keep(QStringLiteral("it is a folder, not a list file"), unread);
-    if (!S_ISREG(st.st_mode)) return keep(QStringLiteral("it is not a regular file"), unread);
-    if (QFile f(file); !f.open(QIODevice::ReadOnly)) return keep(f.errorString(), unread);
+    // No list file yet is nothing to keep; one that cannot be reached (an unreadable folder),
+    // opened or is no file is.
+    QFile file;
+    if (const QString why =
+            platform::openForReading(filecase::ResolveFileCase(npl), QStringLiteral("list file"), file);
+        !why.isEmpty())
+        return keep(why, unread);
+    if (!file.isOpen()) return;
+    file.close();
     bool cutShort = false;
     const int listOf = LoadNotepad(d, npl, true, &cutShort);
     if (!IsDictionaryNumber(listOf))

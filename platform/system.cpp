@@ -162,6 +162,20 @@ QString systemErrorText(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+QString openForReading(const QString& path, const QString& kind, QFile& file, bool* absent) {
+    if (absent) *absent = false;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno != ENOENT) return systemErrorText(errno); // e.g. a folder that cannot be entered
+        if (absent) *absent = true;
+        return {};
+    }
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("it is a folder, not a %1").arg(kind);
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("it is not a regular file");
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+}
+
 QString wholeFileTarget(const QString& fileName) {
     if (fileName.isEmpty()) return {};
     QString path = QFileInfo(fileName).absoluteFilePath();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
+
 namespace platform {
 
 class SystemInfo {
@@ -27,6 +29,11 @@ inline constexpr QSize DefaultScreenSize{1024, 768};
 
 // The system's text of the error number `code` (errno), in the local encoding.
 QString systemErrorText(int code);
+
+// Opens `file` on the file at `path` for reading. Empty when it is open, and when nothing is there
+// (`absent` is then set); else why it cannot be read as a `kind` ("list file"): the system's
+// reason, or that it is a folder or no regular file.
+QString openForReading(const QString& path, const QString& kind, QFile& file, bool* absent = nullptr);
 
 // The temporary copy that writeWholeFile writes beside a file before it takes the file's place is
 // named "<file name>" + SaveCopyInfix + six letters. A copy left by a process that was ended
