@@ -710,11 +710,8 @@ void Vocabulary::RenderGameTag(std::uint8_t mode, TArticleDocument& doc, int sty
 
 QByteArray Vocabulary::HighlightHits(int d, int partPos, int ordinalIndex,
                                      const DynOneIdxRecordArray& hits) const {
-    return highlightedArticle(d, Tables(d)->entryIndex(partPos, qint64(ordinalIndex) + 1), hits);
-}
-
-QByteArray Vocabulary::highlightedArticle(int d, int entry, const DynOneIdxRecordArray& hits) const {
-    const WordEntry* e = Tables(d)->entry(entry);
+    const DictionaryTablesPtr t = Tables(d);
+    const WordEntry* e = t->entry(t->entryIndex(partPos, qint64(ordinalIndex) + 1));
     if (!e) return {};
     QByteArray article = ReadArticle(Dictionaries[size_t(d)].baseNameText(), *e);
     XorBuffer(article, DictionaryKey);
@@ -1003,7 +1000,9 @@ int Vocabulary::SearchResultEntry(int d, const SearchResultRecord& r) const {
 QByteArray Vocabulary::SearchResultArticle(int d, int entry) const {
     if (entry < 0) return {};
     for (const SearchResultRecord& r : SearchResults(d))
-        if (SearchResultEntry(d, r) == entry) return highlightedArticle(d, entry, r.Hits);
+        if (SearchResultEntry(d, r) == entry)
+            return HighlightHits(d, Tables(d)->partPosition(r.PartId), r.Hits.front().EntryOrdinal - 1,
+                                 r.Hits);
     return {};
 }
 

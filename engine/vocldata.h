@@ -379,9 +379,6 @@ private:
 
     QString dictFolder() const { return MainSystemDir + QStringLiteral("DICT/"); }
     bool hasSafeBaseName(int d) const;
-    // The descrambled article of `entry` of dictionary d with highlight tags around `hits`; empty
-    // when the entry or its article is not there.
-    QByteArray highlightedArticle(int d, int entry, const DynOneIdxRecordArray& hits) const;
     // FilterList from the marks of the list in force.
     void BuildFilterList();
     // Whether `entry` of dictionary d is on its user list.
