@@ -799,11 +799,18 @@ bool Vocabulary::SaveListAs(int list, int d, const QString& path, QString* reaso
 }
 
 ListRefusal Vocabulary::ListSaveRefusal(int list, int d, const QString& path) const {
+    bool own = false;
+    return saveRefusal(list, d, path, own);
+}
+
+ListRefusal Vocabulary::saveRefusal(int list, int d, const QString& path, bool& own) const {
+    own = false;
     if (!IsDictionaryNumber(d) || list < lmUserList || list > lmSearchList || path.isEmpty())
         return {lrNoSuchList, d};
     const FileIdentity target = identityOf(path);
     const QString ownPath = NotepadPath(d);
-    if (ownPath.isEmpty() || !sameFile(target, identityOf(ownPath))) {
+    own = !ownPath.isEmpty() && sameFile(target, identityOf(ownPath));
+    if (!own) {
         // Another dictionary's own list file is never written (one of the same base name is this
         // dictionary's own).
         for (int k = 1; k <= MaxDictionaries; ++k) {
@@ -851,14 +858,14 @@ QString refusalText(const ListRefusal& r) {
 
 bool Vocabulary::saveList(int list, int d, const NotepadARRAY& marks, const QString& path, QString* reason,
                           ListRefusal* refusal) const {
-    const ListRefusal refused = ListSaveRefusal(list, d, path);
+    bool own = false;
+    const ListRefusal refused = saveRefusal(list, d, path, own);
     if (refusal) *refusal = refused;
     if (refused.Kind == lrNoSuchList) {
         if (reason) *reason = refusalText(refused);
         return false;
     }
     const QString ownPath = NotepadPath(d);
-    const bool own = !ownPath.isEmpty() && sameFile(identityOf(path), identityOf(ownPath));
     const QString what = QStringLiteral("Cannot save the user list of dictionary %1 to").arg(d);
     QString why = refusalText(refused);
     const QString file = WritablePath(own ? ownPath : path);

@@ -364,6 +364,8 @@ private:
     // The descriptors of "groups.dgi" past the tenth, as read: not used, but written back.
     QByteArray descriptorsBeyond_;
     bool readDescriptorsFrom(const QString& path, QString& reason);
+    // ListSaveRefusal; `own` tells whether `path` is dictionary d's own list file.
+    ListRefusal saveRefusal(int list, int d, const QString& path, bool& own) const;
     // The marks of `list` written to `path` under the rules of SaveListAs.
     bool saveList(int list, int d, const NotepadARRAY& marks, const QString& path, QString* reason,
                   ListRefusal* refusal) const;
