@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -53,6 +56,17 @@ constexpr int ListenCheckMs = 1000;
 QString& fallbackBaseForTests() {
     static QString base;
     return base;
+}
+
+// Logs `text` the first time only: the runtime folder is looked for at every request, and a start
+// that waits for a starting copy asks ten times a second.
+void warnOnce(const QString& text) {
+    static QMutex mutex;
+    static QSet<QString> told;
+    const QMutexLocker locker(&mutex);
+    if (told.contains(text)) return;
+    told.insert(text);
+    qWarning().noquote() << text;
 }
 
 QByteArray withoutTrailingSlashes(QByteArray path) {
@@ -207,10 +221,9 @@ QString PrivateRuntimeFolder() {
         if (why.isEmpty() && candidate.make) why = makeFolder(candidate.path, candidate.makeParents);
         if (why.isEmpty()) why = whyNotPrivate(candidate.path);
         if (why.isEmpty()) return QFile::decodeName(candidate.path);
-        qWarning().noquote()
-            << QStringLiteral("The runtime folder \"%1\" %2.").arg(QFile::decodeName(candidate.path), why);
+        warnOnce(QStringLiteral("The runtime folder \"%1\" %2.").arg(QFile::decodeName(candidate.path), why));
     }
-    qWarning("No private runtime folder: no single-instance lock or window socket is made.");
+    warnOnce(QStringLiteral("No private runtime folder: no single-instance lock or window socket is made."));
     return {};
 }
 
@@ -273,7 +286,7 @@ int openLocked(const QString& path, bool* busy, QString* why) {
 
 } // namespace
 
-InstanceLock::InstanceLock(const QString& name) : name_(name) {
+InstanceLock::InstanceLock(const QString& name) : path_(InstanceLockPath(name)) {
     TryTake();
 }
 
@@ -286,38 +299,35 @@ InstanceLock::~InstanceLock() {
 bool InstanceLock::TryTake() {
     if (fd_ >= 0) return true;
     existed_ = false;
-    const QString path = InstanceLockPath(name_);
-    if (path.isEmpty()) return false;
+    if (path_.isEmpty()) return false;
     QString why;
-    fd_ = openLocked(path, &existed_, &why);
+    fd_ = openLocked(path_, &existed_, &why);
     if (fd_ < 0 && !existed_)
-        qWarning().noquote() << QStringLiteral("Cannot take the lock \"%1\": %2.").arg(path, why);
+        qWarning().noquote() << QStringLiteral("Cannot take the lock \"%1\": %2.").arg(path_, why);
     return fd_ >= 0;
 }
 
 bool InstanceLock::Retake() {
     if (fd_ < 0) return false;
-    const QString path = InstanceLockPath(name_);
-    if (path.isEmpty()) return true; // no folder to hold a file now: the name stays as it is
     struct stat held {};
     struct stat there {};
-    if (::fstat(fd_, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &there) == 0 &&
+    if (::fstat(fd_, &held) == 0 && ::lstat(QFile::encodeName(path_).constData(), &there) == 0 &&
         held.st_dev == there.st_dev && held.st_ino == there.st_ino)
         return true;
     bool busy = false;
     QString why;
-    const int fd = openLocked(path, &busy, &why);
+    const int fd = openLocked(path_, &busy, &why);
     if (fd < 0) {
         qWarning().noquote() << QStringLiteral(
                                     "The lock file \"%1\" is gone or replaced and cannot be taken again: %2.")
-                                    .arg(path, busy ? QStringLiteral("another process holds it") : why);
+                                    .arg(path_, busy ? QStringLiteral("another process holds it") : why);
         return false;
     }
     // The new file is locked before the old one is let go: the name is never free meanwhile.
     ::close(fd_);
     fd_ = fd;
     qInfo().noquote()
-        << QStringLiteral("The lock file \"%1\" was gone or replaced: it is taken again.").arg(path);
+        << QStringLiteral("The lock file \"%1\" was gone or replaced: it is taken again.").arg(path_);
     return true;
 }
 

@@ -66,7 +66,7 @@ public:
     bool Retake();
 
 private:
-    QString name_;
+    QString path_; // the lock file, found once: every try and retake is of that file
     int fd_ = -1;
     bool existed_ = false;
 };
@@ -121,7 +121,6 @@ signals:
     void messageReceived(int message);
 
 private:
-    bool listenAt(const QString& path);
     void listenAgain();
     void onConnection();
     void onReadable(QLocalSocket* socket);
