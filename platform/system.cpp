@@ -162,14 +162,10 @@ QString systemErrorText(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-QString openForReading(const QString& path, const QString& kind, QFile& file, bool* absent) {
-    if (absent) *absent = false;
+QString openForReading(const QString& path, const QString& kind, QFile& file) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        if (errno != ENOENT) return systemErrorText(errno); // e.g. a folder that cannot be entered
-        if (absent) *absent = true;
-        return {};
-    }
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? QString() : systemErrorText(errno); // e.g. a folder not to be entered
     if (S_ISDIR(st.st_mode)) return QStringLiteral("it is a folder, not a %1").arg(kind);
     if (!S_ISREG(st.st_mode)) return QStringLiteral("it is not a regular file");
     file.setFileName(path);

@@ -1,6 +1,6 @@
 #pragma once
 // The running system: the primary screen and the executable, the text of its error numbers;
-// whole-file saves and their leftovers.
+// files opened for reading, whole-file saves and their leftovers.
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -31,9 +31,9 @@ inline constexpr QSize DefaultScreenSize{1024, 768};
 QString systemErrorText(int code);
 
 // Opens `file` on the file at `path` for reading. Empty when it is open, and when nothing is there
-// (`absent` is then set); else why it cannot be read as a `kind` ("list file"): the system's
+// (`file` then stays closed); else why it cannot be read as a `kind` ("list file"): the system's
 // reason, or that it is a folder or no regular file.
-QString openForReading(const QString& path, const QString& kind, QFile& file, bool* absent = nullptr);
+QString openForReading(const QString& path, const QString& kind, QFile& file);
 
 // The temporary copy that writeWholeFile writes beside a file before it takes the file's place is
 // named "<file name>" + SaveCopyInfix + six letters. A copy left by a process that was ended
